@@ -1,0 +1,31 @@
+// The game's log: every line is kept (dumps and tests read it) and echoed to an output stream.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace furtif {
+
+class Log {
+ public:
+  // `echo` may be null for a silent log.
+  explicit Log(std::ostream* echo = nullptr) : echo_(echo) {}
+
+  void info(std::string_view line);
+  void warning(std::string_view line);
+  void error(std::string_view line);
+
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool contains(std::string_view line) const;
+  void setEcho(std::ostream* echo) { echo_ = echo; }
+
+ private:
+  void add(std::string_view prefix, std::string_view line);
+
+  std::ostream* echo_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace furtif

@@ -1,0 +1,57 @@
+// The persistent key-value store of the game: integers and strings by key.
+//
+// Every write is on disk when the call returns. An absent integer reads 0, an absent string "".
+// A key holds one kind of value; writing the other kind replaces it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace furtif {
+
+class PreferencesError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Preferences {
+ public:
+  using Value = std::variant<int, std::string>;
+
+  // Opens or creates the store at `file`, creating its folder. Throws PreferencesError, naming
+  // the file, when it cannot be opened or is not a preferences store; it never replaces one.
+  explicit Preferences(const std::filesystem::path& file);
+  ~Preferences();
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  // Where the game keeps its store: $XDG_DATA_HOME/furtif, else ~/.local/share/furtif.
+  static std::filesystem::path defaultPath();
+
+  int getInt(std::string_view key) const;
+  std::string getString(std::string_view key) const;
+  bool hasKey(std::string_view key) const;
+  void setInt(std::string_view key, int value);
+  void setString(std::string_view key, std::string_view value);
+  void deleteKey(std::string_view key);
+
+  // Every key with its value, sorted by key.
+  std::vector<std::pair<std::string, Value>> all() const;
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::optional<Value> read(std::string_view key) const;
+  void write(std::string_view key, const Value& value);
+
+  struct Database;
+  std::filesystem::path file_;
+  std::unique_ptr<Database> db_;
+};
+
+}  // namespace furtif

@@ -1,0 +1,170 @@
+// The running game: its objects, time, random generator, log, preferences, scenes and services,
+// and the frame that drives them all (docs/engine.md, "The frame").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Math.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+#include "platform/WorldService.h"
+
+namespace furtif {
+
+// One entry of the build list: scene index -> name -> file.
+struct SceneEntry {
+  std::string name;
+  std::filesystem::path file;
+};
+
+struct WorldOptions {
+  std::uint32_t seed = 1;
+  Preferences* preferences = nullptr;  // not owned; required
+  std::ostream* logEcho = nullptr;     // where log lines are echoed; null for none
+  std::vector<SceneEntry> buildList;
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  Log& log() { return log_; }
+  const Log& log() const { return log_; }
+  Preferences& prefs() { return *prefs_; }
+
+  // ---- Objects -------------------------------------------------------------------------
+  // A new active object at the origin, under `parent` if given.
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  // A deep copy of `original` (a template or a scene object) whose references into the copied
+  // tree point into the copy. Creation runs at once; start waits for the next frame.
+  GameObject& instantiate(const GameObject& original, Transform* parent = nullptr);
+  GameObject& instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
+  // Removes at the end of the frame, or after `delaySeconds` of scaled time.
+  void destroy(GameObject& object, float delaySeconds = 0.0f);
+  void destroy(Component& component);
+  // Removes at once, running the destroy hooks now. Never call it on an object whose
+  // component is running right now.
+  void destroyImmediate(GameObject& object);
+
+  // First / all active scene objects with `tag`, in creation order.
+  GameObject* findWithTag(std::string_view tag) const;
+  std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  // An object by path ("Root/Child", "Name[1]" for the second of same-named siblings).
+  GameObject* find(std::string_view path) const;
+  GameObject* findTemplate(std::string_view name) const;
+  // Scene roots in creation order.
+  std::vector<GameObject*> roots() const;
+  // Every live scene object (not templates) in creation order.
+  std::vector<GameObject*> objects() const;
+  std::vector<GameObject*> templates() const;
+
+  // A template that belongs to the current scene; it is discarded with it.
+  GameObject& createTemplate(std::string name);
+
+  std::uint32_t internTag(std::string_view tag);
+  const std::string& tagName(std::uint32_t id) const { return tags_[id]; }
+
+  // ---- Scenes --------------------------------------------------------------------------
+  const std::vector<SceneEntry>& buildList() const { return buildList_; }
+  // Requests a load at the end of the frame. An unknown index or name is logged and ignored.
+  void loadScene(int index);
+  void loadScene(std::string_view name);
+  // Replaces every object now with the scene in `file` (start-up and tests). Throws
+  // SceneError with the file, the JSON path and the fault.
+  void loadSceneFileNow(const std::filesystem::path& file, int index = -1);
+  void loadSceneNow(int index);
+  int currentSceneIndex() const { return sceneIndex_; }
+  const std::string& currentSceneName() const { return sceneName_; }
+  std::optional<int> sceneIndexOf(std::string_view name) const;
+
+  // ---- Frame ---------------------------------------------------------------------------
+  // Runs one frame of `realDelta` seconds (capped at Time::maxFrameDelta).
+  void step(float realDelta);
+
+  template <class S>
+  S& service() const {
+    return static_cast<S&>(serviceFor(std::type_index(typeid(S))));
+  }
+  template <class S>
+  S* findService() const {
+    auto it = servicesByType_.find(std::type_index(typeid(S)));
+    return it == servicesByType_.end() ? nullptr : static_cast<S*>(it->second);
+  }
+  const std::vector<std::unique_ptr<WorldService>>& services() const { return services_; }
+
+  // ---- Used by components and the scene loader ---------------------------------------------
+  void scheduleCall(Component& target, std::string_view method, float delaySeconds);
+  void cancelCalls(const Component& target, std::string_view method);
+  bool hasCall(const Component& target, std::string_view method) const;
+  // Runs awake/onEnable of every component of `root`'s tree that is active (scene load order).
+  void awakeTree(GameObject& root);
+  void componentAdded(Component& component);
+  void componentEnabledChanged(Component& component);
+  void activationChanged(GameObject& object, bool active);
+  void transformReparented(GameObject& object);
+
+ private:
+  struct DelayedCall;
+  struct DelayedDestroy;
+
+  WorldService& serviceFor(std::type_index type) const;
+  GameObject& newObject(std::string name, bool isTemplate);
+  void runFixedSteps();
+  void runStarts();
+  void runUpdates();
+  void runDelayedCalls();
+  void endFrame();
+  void destroyNow(GameObject& object);
+  void destroyComponentNow(Component& component);
+  void clearScene();
+  void compact();
+  void callAwakeAndEnable(Component& component);
+
+  WorldOptions options_;
+  Time time_;
+  Random random_;
+  Log log_;
+  Preferences* prefs_;
+  std::vector<SceneEntry> buildList_;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;   // creation order, null once destroyed
+  std::vector<Component*> components_;                 // creation order, null once destroyed
+  std::vector<std::string> tags_;
+  std::unordered_map<std::string, std::uint32_t> tagIds_;
+  std::uint64_t nextSerial_ = 1;
+  bool needsCompaction_ = false;
+
+  std::vector<DelayedCall> calls_;
+  std::uint64_t nextCallSerial_ = 0;
+  std::vector<DelayedDestroy> pendingDestroys_;
+  std::vector<Ref<Component>> pendingComponentDestroys_;
+  float fixedAccumulator_ = 0.0f;
+
+  std::optional<int> pendingSceneLoad_;
+  int sceneIndex_ = -1;
+  std::string sceneName_;
+
+  std::vector<std::unique_ptr<WorldService>> services_;
+  std::unordered_map<std::type_index, WorldService*> servicesByType_;
+};
+
+}  // namespace furtif
