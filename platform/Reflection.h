@@ -34,6 +34,7 @@ using Json = nlohmann::json;
 class Component;
 class GameObject;
 class Transform;
+class Material;
 
 // A field value that cannot be read; the scene loader adds the file and the JSON path.
 class FieldError : public std::runtime_error {
@@ -54,6 +55,8 @@ class FieldReader {
   // null JSON gives nullptr; anything that names no object throws FieldError.
   virtual GameObject* resolveObject(const Json& value) = 0;
   virtual Component* resolveComponent(const Json& value, const ComponentMatcher& matcher) = 0;
+  // A material defined in the scene file's "materials" section, by name.
+  virtual std::shared_ptr<Material> resolveMaterial(const Json& value) = 0;
 };
 
 // Maps references into a copy while an object tree is instantiated.
@@ -124,6 +127,10 @@ void writeField(const Ref<T>& in, Json& out) {
     writeObjectRef(target ? &target->gameObject() : nullptr, out);
   }
 }
+
+// Materials: by name; dumped as their name.
+void readField(const Json& in, std::shared_ptr<Material>& out, FieldReader& reader);
+void writeField(const std::shared_ptr<Material>& in, Json& out);
 
 // Arrays.
 void readArray(const Json& in, std::size_t& count, const std::function<void(std::size_t, const Json&)>& each);

@@ -18,6 +18,7 @@
 #include "platform/Math.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/WorldService.h"
 
@@ -49,6 +50,8 @@ class World {
   Log& log() { return log_; }
   const Log& log() const { return log_; }
   Preferences& prefs() { return *prefs_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
 
   // ---- Objects -------------------------------------------------------------------------
   // A new active object at the origin, under `parent` if given.
@@ -121,6 +124,11 @@ class World {
   void componentEnabledChanged(Component& component);
   void activationChanged(GameObject& object, bool active);
   void transformReparented(GameObject& object);
+  // Event delivery for the physics service: every enabled component of `target` gets the call.
+  void sendCollisionEnter(GameObject& target, const Collision& collision);
+  void sendTriggerEnter(GameObject& target, Collider& other);
+  // Debug drawing of every enabled component on an active object.
+  void drawGizmos(DebugDraw& draw);
 
  private:
   struct DelayedCall;
@@ -144,6 +152,7 @@ class World {
   Random random_;
   Log log_;
   Preferences* prefs_;
+  Screen screen_;
   std::vector<SceneEntry> buildList_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;   // creation order, null once destroyed

@@ -1,0 +1,54 @@
+// Draws a mesh with a material: a built-in shape, or triangles a component builds at run time
+// (a view cone rebuilt every frame). Headless runs keep the data; the front end draws it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Material.h"
+#include "platform/Math.h"
+#include "platform/Reflection.h"
+
+namespace furtif {
+
+enum class MeshShape { None = 0, Box = 1, Sphere = 2, Capsule = 3, Cylinder = 4, Plane = 5, Custom = 6 };
+
+// Triangles in the object's local space.
+struct Mesh {
+  std::vector<Vector3> vertices;
+  std::vector<Vector3> normals;  // empty: the renderer derives flat normals
+  std::vector<std::uint32_t> indices;
+  std::uint64_t version = 0;  // bump after every change so the renderer re-uploads
+  void clear() {
+    vertices.clear();
+    normals.clear();
+    indices.clear();
+    ++version;
+  }
+};
+
+class MeshRenderer : public Component {
+ public:
+  static void reflect(Reflector<MeshRenderer>& r);
+
+  MeshShape shape = MeshShape::Box;
+  bool castShadows = true;
+
+  // The material as shared with other renderers.
+  const std::shared_ptr<Material>& sharedMaterial() const { return material_; }
+  void setSharedMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  // This renderer's own material: the first call replaces a shared one with a private copy.
+  Material& material();
+
+  Mesh& mesh() { return mesh_; }
+  const Mesh& mesh() const { return mesh_; }
+
+ private:
+  std::shared_ptr<Material> material_ = std::make_shared<Material>();
+  bool ownsMaterial_ = false;
+  Mesh mesh_;
+};
+
+}  // namespace furtif
