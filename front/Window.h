@@ -1,0 +1,51 @@
+// The game window: SDL2 video, an OpenGL 3.3 core context (functions through libepoxy), vsync,
+// HiDPI drawable size, fullscreen toggle.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct SDL_Window;
+
+namespace furtif::front {
+
+// No display to open a window on (no X or Wayland server, or no GL 3.3).
+class DisplayUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowOptions {
+  std::string title = "Furtif";
+  int width = 1280;   // window points
+  int height = 720;
+  bool hidden = false;  // tests and benchmarks draw offscreen
+  bool vsync = true;
+};
+
+class Window {
+ public:
+  // Throws DisplayUnavailable.
+  explicit Window(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* handle() const { return window_; }
+  std::uint32_t id() const;
+  // The size in pixels the renderer draws (larger than the window's points on HiDPI screens).
+  void drawableSize(int& width, int& height) const;
+  // The window's size in points, which mouse events use.
+  void pointSize(int& width, int& height) const;
+  void toggleFullscreen();
+  bool fullscreen() const { return fullscreen_; }
+  void swap();
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool fullscreen_ = false;
+};
+
+}  // namespace furtif::front
