@@ -95,8 +95,10 @@ struct Connection {
   }
 
   void bindKey(sqlite3_stmt* statement, std::string_view key) const {
-    // SQLITE_STATIC: the key outlives every use, which ends before the caller returns.
-    if (sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+    // A null pointer would bind SQL NULL, not the empty key. SQLITE_STATIC: the key outlives
+    // every use, which ends before the caller returns.
+    const char* bytes = key.data() ? key.data() : "";
+    if (sqlite3_bind_text64(statement, 1, bytes, key.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
       failSql("cannot use key");
     }
   }

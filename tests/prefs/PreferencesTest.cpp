@@ -148,6 +148,7 @@ TEST(Preferences, KeysAndValuesAreStoredLiterally) {
   EXPECT_EQ(prefs.getString("value"), "'); DELETE FROM preferences; --");
   EXPECT_EQ(prefs.all().size(), keys.size() + 1);
   EXPECT_FALSE(prefs.hasKey("a"));
+  EXPECT_EQ(prefs.getInt(std::string_view()), prefs.getInt("")) << "a default view is the empty key";
 }
 
 fs::path makeStore(const fs::path& file, const std::function<void(Preferences&)>& fill = {}) {
