@@ -1,14 +1,13 @@
 #include "common/Misc_Timer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "platform/Component.h"
 #include "platform/Reflection.h"
 #include "platform/World.h"
+#include "tests/support/TestWorld.h"
 
 namespace furtif {
 namespace {
@@ -101,35 +100,17 @@ const TimerCase timerCases[] = {
       {1, 1.0f, {update}, running(0.125f + Time::maxFrameDelta)}}},
 };
 
-class MiscTimer : public ::testing::Test {
- protected:
-  MiscTimer() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "furtif-timer-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-  }
-  ~MiscTimer() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  std::filesystem::path folder_;
-};
-
-TEST_F(MiscTimer, FollowsTheOwnersFrames) {
+TEST(MiscTimer, FollowsTheOwnersFrames) {
   for (const TimerCase& c : timerCases) {
     SCOPED_TRACE(c.name);
-    Preferences prefs(folder_ / (std::string("prefs-") + std::to_string(&c - timerCases) + ".sqlite3"));
-    WorldOptions options;
-    options.preferences = &prefs;
-    World world(std::move(options));
-    auto& owner = world.createObject("Owner").addComponent<TimerTestOwner>();
+    test::TestWorld world;
+    auto& owner = world->createObject("Owner").addComponent<TimerTestOwner>();
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       SCOPED_TRACE("frame " + std::to_string(i + 1));
       const Frame& frame = c.frames[i];
-      world.time().setTimeScale(frame.timeScale);
+      world->time().setTimeScale(frame.timeScale);
       owner.thisFrame = frame.calls;
-      world.step(frame.realDelta);
+      world->step(frame.realDelta);
       EXPECT_EQ(owner.timer.IsActive(), frame.after.active);
       EXPECT_EQ(owner.timer.IsFinished(), frame.after.finished);
       EXPECT_FLOAT_EQ(owner.timer.GetValue(), frame.after.value);
