@@ -128,7 +128,16 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   glDepthMask(GL_FALSE);
   drawShadows(light);
   std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  drawItems(transparent_, light);
+  // Each transparent object lays down its depth first, so only its nearest surface blends:
+  // a glass box shows one layer of glass, not its top and bottom.
+  for (const Item& item : transparent_) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    drawItems({&item, 1}, light);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    drawItems({&item, 1}, light);
+  }
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
@@ -210,7 +219,7 @@ SceneRenderer::Light SceneRenderer::sceneLight(World& world) const {
   return {glm::normalize(Vector3(0.35f, -1.0f, 0.25f)), Vector3(1.0f), 0.6f};
 }
 
-void SceneRenderer::drawItems(const std::vector<Item>& items, const Light& light) {
+void SceneRenderer::drawItems(std::span<const Item> items, const Light& light) {
   if (items.empty()) return;
   lit_.use();
   glUniformMatrix4fv(lit_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
@@ -245,7 +254,10 @@ void SceneRenderer::drawShadows(const Light& light) {
   for (const Bounds& caster : shadowCasters_) {
     const Vector3 size = caster.size();
     const float reach = std::min(size.y, 2.0f) * 0.25f;
-    const Vector3 middle{caster.center().x + lean.x * reach, caster.min.y + shadowLift, caster.center().z + lean.z * reach};
+    // The ground is y = 0; a caster sunk into it still shadows its top, one on a ledge its ledge.
+    const float ground = std::max(caster.min.y, 0.0f);
+    if (ground > caster.max.y) continue;
+    const Vector3 middle{caster.center().x + lean.x * reach, ground + shadowLift, caster.center().z + lean.z * reach};
     const glm::vec2 half{size.x * 0.5f, size.z * 0.5f};
     glUniform3fv(center, 1, glm::value_ptr(middle));
     glUniform2f(inner, half.x, half.y);

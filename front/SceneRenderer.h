@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "front/CameraView.h"
@@ -51,7 +52,7 @@ class SceneRenderer {
   void collect(World& world);
   void collectModel(const Animator& animator, std::size_t firstItem);
   Light sceneLight(World& world) const;
-  void drawItems(const std::vector<Item>& items, const Light& light);
+  void drawItems(std::span<const Item> items, const Light& light);
   void drawShadows(const Light& light);
 
   GlProgram lit_;

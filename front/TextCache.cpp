@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <vector>
 #include <stdexcept>
 
 namespace furtif::front {

@@ -2,6 +2,7 @@
 // HiDPI drawable size, fullscreen toggle.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>

@@ -1,0 +1,89 @@
+// The desktop front end around one World: the window, what draws the scene, the UI and the ad
+// card, the sound, and the SDL events turned into the game's input. The engine does not know it
+// exists; it reads the engine's model and feeds input into it.
+//
+// A frame with a front end (the engine's phases are in docs/engine.md):
+//   beginFrame()  SDL events: window, screen size, UI presses, touches, keys, axes -> the world
+//   world.step()
+//   endFrame()    sounds of the frame, then draw scene, debug overlay, UI, ad card; present
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "front/Window.h"
+#include "platform/World.h"
+
+union SDL_Event;
+
+namespace furtif::front {
+
+class SceneRenderer;
+class RenderTarget;
+class Batch2D;
+class TextCache;
+class AudioPlayer;
+class SessionRecorder;
+
+struct FrontEndOptions {
+  std::filesystem::path assets;  // folder of scenes.json; sounds/ and sprites/ beside it
+  WindowOptions window;
+  bool sound = true;
+  bool debugOverlay = false;  // F3 toggles it
+};
+
+struct FrameStats {
+  int meshes = 0;
+  int uiDrawCalls = 0;
+};
+
+class FrontEnd {
+ public:
+  // Throws DisplayUnavailable without a display.
+  FrontEnd(World& world, const FrontEndOptions& options);
+  ~FrontEnd();
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  // Reads the pending SDL events and hands this frame's input to the world. False once the
+  // window was closed.
+  bool beginFrame();
+  // Plays the frame's sounds and draws it. `scaledDelta`: the frame's game time (poses).
+  FrameStats endFrame();
+  // Handles one event as beginFrame does (tests push events through SDL and call beginFrame).
+  void handle(const SDL_Event& event);
+
+  // Writes the last drawn frame. Throws std::runtime_error naming the file.
+  void writeScreenshot(const std::filesystem::path& file) const;
+  // RGBA pixels of the last drawn frame, top row first.
+  std::vector<std::uint8_t> pixels(int& width, int& height) const;
+
+  // Everything given to the world from now on is also written as a `furtif sim` script.
+  void startRecording();
+  SessionRecorder* recorder() const { return recorder_.get(); }
+
+  Window& window() { return *window_; }
+  bool quitRequested() const { return quit_; }
+  void setDebugOverlay(bool on) { debugOverlay_ = on; }
+  bool debugOverlay() const { return debugOverlay_; }
+  const AudioPlayer* audio() const { return audio_.get(); }
+
+ private:
+  void syncScreenSize();
+
+  World& world_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<RenderTarget> target_;
+  std::unique_ptr<SceneRenderer> scene_;
+  std::unique_ptr<Batch2D> batch_;
+  std::unique_ptr<TextCache> text_;
+  std::unique_ptr<AudioPlayer> audio_;
+  std::unique_ptr<SessionRecorder> recorder_;
+  bool debugOverlay_ = false;
+  bool quit_ = false;
+  long long frame_ = 0;  // frames begun, from 1
+};
+
+}  // namespace furtif::front

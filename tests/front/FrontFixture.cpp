@@ -1,0 +1,39 @@
+#include "tests/front/FrontFixture.h"
+
+namespace furtif::test {
+
+std::filesystem::path frontFixture(const std::string& name) {
+  return std::filesystem::path(FURTIF_FRONT_FIXTURES_DIR) / name;
+}
+
+void FrontFixture::open(const std::string& scene, int width, int height) {
+  world = std::make_unique<TestWorld>();
+  front::FrontEndOptions options;
+  options.assets = FURTIF_ASSETS_DIR;
+  options.window = {.title = "furtif test", .width = width, .height = height, .hidden = true, .vsync = false};
+  options.sound = false;
+  try {
+    front = std::make_unique<front::FrontEnd>(**world, options);
+  } catch (const front::DisplayUnavailable& e) {
+    GTEST_SKIP() << "no display: " << e.what();
+  }
+  if (!scene.empty()) (*world)->loadSceneFileNow(frontFixture(scene));
+}
+
+void FrontFixture::run(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) {
+    front->beginFrame();
+    (*world)->step(dt);
+    front->endFrame();
+  }
+  pixels_ = front->pixels(width_, height_);
+}
+
+Rgb FrontFixture::pixel(int x, int y) {
+  EXPECT_TRUE(x >= 0 && y >= 0 && x < width_ && y < height_) << x << "," << y;
+  const std::size_t row = static_cast<std::size_t>(height_ - 1 - y);
+  const std::size_t at = (row * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+  return {pixels_[at], pixels_[at + 1], pixels_[at + 2]};
+}
+
+}  // namespace furtif::test

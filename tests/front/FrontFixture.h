@@ -1,0 +1,36 @@
+// A world with a front end on a hidden window (Xvfb and Mesa's software GL under ctest).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "front/FrontEnd.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif::test {
+
+std::filesystem::path frontFixture(const std::string& name);
+
+struct Rgb {
+  int r, g, b;
+};
+
+class FrontFixture : public ::testing::Test {
+ protected:
+  // Opens a hidden window of `width` x `height` and loads the fixture scene `scene` (may be
+  // empty). Skips the test when there is no display.
+  void open(const std::string& scene, int width = 320, int height = 240);
+  // Runs `frames` frames of `dt`: input, step, draw.
+  void run(int frames, float dt = 1.0f / 60.0f);
+  // Colour of the pixel at (x, y), origin lower-left as the game's screen.
+  Rgb pixel(int x, int y);
+
+  std::unique_ptr<TestWorld> world;
+  std::unique_ptr<front::FrontEnd> front;
+  std::vector<std::uint8_t> pixels_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace furtif::test
