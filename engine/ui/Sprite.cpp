@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -13,17 +14,21 @@ namespace furtif {
 
 namespace {
 
+// The same assets folder as the program's: $FURTIF_ASSETS, else the source tree's.
+std::filesystem::path defaultFolder() {
+  if (const char* env = std::getenv("FURTIF_ASSETS")) return std::filesystem::path(env) / "sprites";
 #ifdef FURTIF_ASSETS_DIR
-const std::filesystem::path defaultFolder = std::filesystem::path(FURTIF_ASSETS_DIR) / "sprites";
+  return std::filesystem::path(FURTIF_ASSETS_DIR) / "sprites";
 #else
-const std::filesystem::path defaultFolder = std::filesystem::path("assets") / "sprites";
+  return std::filesystem::path("assets") / "sprites";
 #endif
+}
 
 // Sprites are read-only assets shared by every world of the program; the cache only saves
 // re-reading PNG headers.
 struct Catalogue {
   std::mutex mutex;
-  std::filesystem::path folder = defaultFolder;
+  std::filesystem::path folder = defaultFolder();
   std::map<std::string, SpriteRef, std::less<>> loaded;
 };
 

@@ -1,6 +1,7 @@
 // An axis-aligned rectangle in screen pixels or canvas units: lower-left corner and size.
 #pragma once
 
+#include "platform/Component.h"  // Reflection.h needs the complete type
 #include "platform/Math.h"
 #include "platform/Reflection.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Component.h"  // Reflection.h needs the complete type
 #include "platform/Math.h"
 #include "platform/Reflection.h"
 #include "platform/ui/Rect.h"
