@@ -6,8 +6,11 @@
 #include "front/Batch2D.h"
 #include "front/RenderTarget.h"
 #include "front/SceneRenderer.h"
+#include "front/SdlInput.h"
 #include "front/SessionRecorder.h"
 #include "front/TextCache.h"
+#include "front/UiPointer.h"
+#include "front/UiRenderer.h"
 #include "platform/Audio.h"
 
 #ifndef FURTIF_SOUNDS_DIR
@@ -30,27 +33,85 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
     audio_ = std::make_unique<AudioPlayer>(
         std::vector<std::filesystem::path>{options.assets / "sounds", FURTIF_SOUNDS_DIR}, &world_.log());
   }
-  syncScreenSize();
+  ui_ = std::make_unique<UiRenderer>(*batch_, *text_);
+  pointer_ = std::make_unique<UiPointer>();
+  input_ = std::make_unique<SdlInput>(world_);
+  // The scene about to load lays its canvases out for the window's real size.
+  int width = 0;
+  int height = 0;
+  window_->drawableSize(width, height);
+  if (width > 0 && height > 0) {
+    world_.screen().width = fedWidth_ = width;
+    world_.screen().height = fedHeight_ = height;
+  }
 }
 
 FrontEnd::~FrontEnd() = default;
+
+// ---- Input ----------------------------------------------------------------------------------
 
 void FrontEnd::syncScreenSize() {
   int width = 0;
   int height = 0;
   window_->drawableSize(width, height);
-  if (width <= 0 || height <= 0) return;  // minimised: the game keeps its last size
-  Screen& screen = world_.screen();
-  screen.width = width;
-  screen.height = height;
-  screen.orientation = width >= height ? DeviceOrientation::LandscapeLeft : DeviceOrientation::Portrait;
+  // Minimised: the game keeps its last size.
+  if (width <= 0 || height <= 0 || (width == fedWidth_ && height == fedHeight_)) return;
+  fedWidth_ = width;
+  fedHeight_ = height;
+  input_->screenSize(width, height);
+}
+
+Vector2 FrontEnd::fromWindowPoints(int x, int y) const {
   int pointWidth = 0;
   int pointHeight = 0;
   window_->pointSize(pointWidth, pointHeight);
-  float dpi = 96.0f;
-  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_->handle()), &dpi, nullptr, nullptr) == 0 && dpi > 0.0f) {
-    screen.dpi = dpi * (pointWidth > 0 ? static_cast<float>(width) / static_cast<float>(pointWidth) : 1.0f);
+  const Screen& screen = world_.screen();
+  const float sx = pointWidth > 0 ? static_cast<float>(screen.width) / static_cast<float>(pointWidth) : 1.0f;
+  const float sy = pointHeight > 0 ? static_cast<float>(screen.height) / static_cast<float>(pointHeight) : 1.0f;
+  // Pixel centres, and y turned to grow upward.
+  return {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(screen.height) - (static_cast<float>(y) + 0.5f) * sy};
+}
+
+Vector2 FrontEnd::fromWindowFraction(float x, float y) const {
+  const Screen& screen = world_.screen();
+  return {x * static_cast<float>(screen.width), (1.0f - y) * static_cast<float>(screen.height)};
+}
+
+void FrontEnd::record(nlohmann::json action) {
+  if (recorder_) recorder_->add(world_.time().frameCount() + 1, std::move(action));
+}
+
+void FrontEnd::apply(const UiAction& action) {
+  GameObject* object = action.control.get();
+  if (!object) return;
+  if (action.kind == UiAction::Kind::Press) {
+    record({{"do", "press"}, {"object", object->path()}});
+    if (auto* button = object->getComponent<Button>(); button && !button->press()) {
+      world_.log().info("button '" + object->path() + "' did not take the press");
+    }
+  } else {
+    record({{"do", "choose"}, {"object", object->path()}, {"value", action.value}});
+    if (auto* dropdown = object->getComponent<Dropdown>()) dropdown->choose(action.value);
   }
+}
+
+void FrontEnd::fingerDown(int finger, Vector2 point) {
+  if (pointer_->down(world_, finger, point)) return;
+  input_->fingerDown(finger, point);
+}
+
+void FrontEnd::fingerMove(int finger, Vector2 point) {
+  if (pointer_->owns(finger)) return;
+  input_->fingerMove(finger, point);
+}
+
+void FrontEnd::fingerUp(int finger, Vector2 point) {
+  std::optional<UiAction> action;
+  if (pointer_->up(world_, finger, point, action)) {
+    if (action) apply(*action);
+    return;
+  }
+  input_->fingerUp(finger, point);
 }
 
 void FrontEnd::handle(const SDL_Event& event) {
@@ -58,23 +119,63 @@ void FrontEnd::handle(const SDL_Event& event) {
     case SDL_QUIT: quit_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        pointer_->releaseAll();
+        input_->releaseAll();
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+        fingerDown(mouseFinger, fromWindowPoints(event.button.x, event.button.y));
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which != SDL_TOUCH_MOUSEID && (event.motion.state & SDL_BUTTON_LMASK)) {
+        fingerMove(mouseFinger, fromWindowPoints(event.motion.x, event.motion.y));
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+        fingerUp(mouseFinger, fromWindowPoints(event.button.x, event.button.y));
+      }
+      break;
+    case SDL_FINGERDOWN:
+      fingerDown(input_->touchFinger(event.tfinger.touchId, event.tfinger.fingerId, true),
+                 fromWindowFraction(event.tfinger.x, event.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      if (int finger = input_->touchFinger(event.tfinger.touchId, event.tfinger.fingerId, false); finger >= 0) {
+        fingerMove(finger, fromWindowFraction(event.tfinger.x, event.tfinger.y));
+      }
+      break;
+    case SDL_FINGERUP:
+      if (int finger = input_->touchFinger(event.tfinger.touchId, event.tfinger.fingerId, false); finger >= 0) {
+        fingerUp(finger, fromWindowFraction(event.tfinger.x, event.tfinger.y));
+        input_->releaseTouchFinger(event.tfinger.touchId, event.tfinger.fingerId);
+      }
       break;
     case SDL_KEYDOWN:
       if (event.key.repeat) break;
+      // The front end's own keys never reach the game.
       if (event.key.keysym.sym == SDLK_F11) window_->toggleFullscreen();
       else if (event.key.keysym.sym == SDLK_F3) debugOverlay_ = !debugOverlay_;
+      else input_->keyDown(event.key.keysym.sym);
+      break;
+    case SDL_KEYUP:
+      if (event.key.keysym.sym != SDLK_F11 && event.key.keysym.sym != SDLK_F3) input_->keyUp(event.key.keysym.sym);
       break;
     default: break;
   }
 }
 
 bool FrontEnd::beginFrame() {
-  ++frame_;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
   syncScreenSize();
   return !quit_;
 }
+
+// ---- Output ---------------------------------------------------------------------------------
 
 FrameStats FrontEnd::endFrame() {
   FrameStats stats;
@@ -84,11 +185,11 @@ FrameStats FrontEnd::endFrame() {
   const SceneStats drawn = scene_->draw(world_, target_->width(), target_->height(), world_.time().delta());
   stats.meshes = drawn.drawn;
   if (auto* sound = world_.findService<Audio>()) {
-    std::vector<ClipPlay> plays = sound->takePending();
+    const std::vector<ClipPlay> plays = sound->takePending();
     if (audio_) audio_->play(plays, scene_->lastView());
   }
   batch_->begin(target_->width(), target_->height());
-  batch_->flush();
+  ui_->draw(world_, pointer_->openList());
   stats.uiDrawCalls = batch_->drawCalls();
   text_->endFrame();
   int width = 0;
@@ -107,6 +208,14 @@ std::vector<std::uint8_t> FrontEnd::pixels(int& width, int& height) const {
   return target_->readPixels();
 }
 
-void FrontEnd::startRecording() { recorder_ = std::make_unique<SessionRecorder>(world_); }
+void FrontEnd::startRecording() {
+  recorder_ = std::make_unique<SessionRecorder>(world_);
+  // A replay starts on the headless default screen; the real size then arrives as the
+  // session's first input, exactly as it will in the replay.
+  world_.screen() = Screen{};
+  fedWidth_ = world_.screen().width;
+  fedHeight_ = world_.screen().height;
+  syncScreenSize();
+}
 
 }  // namespace furtif::front

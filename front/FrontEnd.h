@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "front/Window.h"
 #include "platform/World.h"
 
@@ -26,6 +28,10 @@ class Batch2D;
 class TextCache;
 class AudioPlayer;
 class SessionRecorder;
+class UiRenderer;
+class SdlInput;
+class UiPointer;
+struct UiAction;
 
 struct FrontEndOptions {
   std::filesystem::path assets;  // folder of scenes.json; sounds/ and sprites/ beside it
@@ -69,9 +75,19 @@ class FrontEnd {
   void setDebugOverlay(bool on) { debugOverlay_ = on; }
   bool debugOverlay() const { return debugOverlay_; }
   const AudioPlayer* audio() const { return audio_.get(); }
+  const UiPointer& pointer() const { return *pointer_; }
 
  private:
   void syncScreenSize();
+  // Screen pixels (origin lower-left) of a mouse position in window points.
+  Vector2 fromWindowPoints(int x, int y) const;
+  // Screen pixels of a touch position given as fractions of the window.
+  Vector2 fromWindowFraction(float x, float y) const;
+  void fingerDown(int finger, Vector2 point);
+  void fingerMove(int finger, Vector2 point);
+  void fingerUp(int finger, Vector2 point);
+  void apply(const UiAction& action);
+  void record(nlohmann::json action);
 
   World& world_;
   std::unique_ptr<Window> window_;
@@ -81,6 +97,11 @@ class FrontEnd {
   std::unique_ptr<TextCache> text_;
   std::unique_ptr<AudioPlayer> audio_;
   std::unique_ptr<SessionRecorder> recorder_;
+  std::unique_ptr<UiRenderer> ui_;
+  std::unique_ptr<UiPointer> pointer_;
+  std::unique_ptr<SdlInput> input_;
+  int fedWidth_ = 0;   // the screen size last handed to the input service
+  int fedHeight_ = 0;
   bool debugOverlay_ = false;
   bool quit_ = false;
   long long frame_ = 0;  // frames begun, from 1

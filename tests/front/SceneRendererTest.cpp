@@ -33,7 +33,12 @@ TEST_F(SceneRendererTest, DrawsMaterialColoursWhereTheCameraPutsThem) {
 TEST_F(SceneRendererTest, ResizedScreenKeepsTheBoxCentred) {
   open("Colours.json", 320, 240);
   SDL_SetWindowSize(front->window().handle(), 400, 300);
-  run(2);
+  // The X server answers the resize in its own time.
+  for (int i = 0; i < 100 && (*world)->screen().width != 400; ++i) {
+    SDL_Delay(10);
+    run(1);
+  }
+  run(1);
   EXPECT_EQ((*world)->screen().width, 400);
   EXPECT_EQ((*world)->screen().height, 300);
   EXPECT_GT(pixel(200, 150).r, 200);
