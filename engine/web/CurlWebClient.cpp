@@ -25,7 +25,7 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 // Every option is checked: a libcurl built without one of them must fail the request, never
 // quietly drop the scheme restriction or the time-out.
-CURLcode configure(CURL* curl, const WebRequest& request, char* errorBuffer) {
+CURLcode setOptions(CURL* curl, const WebRequest& request, char* errorBuffer) {
   CURLcode code = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
     if (code == CURLE_OK) code = curl_easy_setopt(curl, option, value);
@@ -61,7 +61,7 @@ WebResponse CurlWebClient::get(const WebRequest& request) {
     return response;
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  CURLcode code = configure(curl.get(), request, errorBuffer);
+  CURLcode code = setOptions(curl.get(), request, errorBuffer);
   if (code == CURLE_OK) code = curl_easy_perform(curl.get());
 
   char* effectiveUrl = nullptr;
