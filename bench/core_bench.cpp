@@ -23,7 +23,7 @@ struct BenchWorld {
   BenchWorld()
       : folder(std::filesystem::temp_directory_path() / ("furtif-bench-" + std::to_string(::getpid()))),
         prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
-        world(WorldOptions{.seed = 1, .preferences = &prefs}) {}
+        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {}
   ~BenchWorld() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
