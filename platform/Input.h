@@ -22,6 +22,11 @@ struct Touch {
   friend bool operator==(const Touch&, const Touch&) = default;
 };
 
+// Scene files and dumps: {"fingerId": 0, "position": [x, y], "phase": 0}.
+class FieldReader;
+void readField(const Json& in, Touch& out, FieldReader& reader);
+void writeField(const Touch& in, Json& out);
+
 // Key codes. Printable keys use the ASCII code of their unshifted character ('1' = 49,
 // 'r' = 114); letters are lower case.
 namespace keys {
