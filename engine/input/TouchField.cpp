@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "platform/Component.h"
 #include "platform/Input.h"
 #include "platform/Reflection.h"
 
