@@ -44,39 +44,65 @@ float InputService::axis(std::string_view name) const {
   return 0.0f;
 }
 
+void InputService::record(nlohmann::json action) const {
+  if (!recorder_) return;
+  action["frame"] = world().time().frameCount() + 1;
+  recorder_(action);
+}
+
 void InputService::fingerDown(int fingerId, Vector2 position) {
   pending_.push_back({EventKind::FingerDown, fingerId, position, true});
+  record({{"do", "touch"}, {"id", fingerId}, {"x", position.x}, {"y", position.y}, {"phase", "Began"}});
 }
 
 void InputService::fingerMove(int fingerId, Vector2 position) {
   pending_.push_back({EventKind::FingerMove, fingerId, position, true});
+  record({{"do", "touch"}, {"id", fingerId}, {"x", position.x}, {"y", position.y}, {"phase", "Moved"}});
 }
 
 void InputService::fingerUp(int fingerId, std::optional<Vector2> position) {
   pending_.push_back({EventKind::FingerUp, fingerId, position.value_or(Vector2{0.0f}), position.has_value()});
+  nlohmann::json action{{"do", "touch"}, {"id", fingerId}, {"phase", "Ended"}};
+  if (position) {
+    action["x"] = position->x;
+    action["y"] = position->y;
+  }
+  record(std::move(action));
 }
 
-void InputService::fingerCancel(int fingerId) { pending_.push_back({EventKind::FingerCancel, fingerId}); }
+void InputService::fingerCancel(int fingerId) {
+  pending_.push_back({EventKind::FingerCancel, fingerId});
+  record({{"do", "touch"}, {"id", fingerId}, {"phase", "Canceled"}});
+}
 
-void InputService::keyPressed(int code) { pending_.push_back({EventKind::KeyDown, code}); }
+void InputService::keyPressed(int code) {
+  pending_.push_back({EventKind::KeyDown, code});
+  record({{"do", "key"}, {"code", code}, {"action", "down"}});
+}
 
-void InputService::keyReleased(int code) { pending_.push_back({EventKind::KeyUp, code}); }
+void InputService::keyReleased(int code) {
+  pending_.push_back({EventKind::KeyUp, code});
+  record({{"do", "key"}, {"code", code}, {"action", "up"}});
+}
 
 void InputService::keyTapped(int code) {
-  keyPressed(code);
-  keyReleased(code);
+  pending_.push_back({EventKind::KeyDown, code});
+  pending_.push_back({EventKind::KeyUp, code});
+  record({{"do", "key"}, {"code", code}});
 }
 
 void InputService::setScreenSize(int width, int height) {
   Event event{EventKind::Screen, width};
   event.height = height;
   pending_.push_back(event);
+  record({{"do", "screen"}, {"width", width}, {"height", height}});
 }
 
 void InputService::setOrientation(DeviceOrientation orientation) {
   Event event{EventKind::Orientation};
   event.orientation = orientation;
   pending_.push_back(event);
+  record({{"do", "orientation"}, {"orientation", static_cast<int>(orientation)}});
 }
 
 void InputService::releaseAll() {

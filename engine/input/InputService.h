@@ -8,6 +8,8 @@
 // still seen: Began this frame, Ended the next.
 #pragma once
 
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <vector>
@@ -48,6 +50,12 @@ class InputService final : public Input {
   // Lifts every finger and releases every key (the window lost focus).
   void releaseAll();
 
+  // Receives every event fed from now on as a `furtif sim` script action
+  // (docs/script-input.md) stamped with the frame it will take effect in, so that a recorded
+  // session replays headless. Null stops recording.
+  using Recorder = std::function<void(const nlohmann::json& action)>;
+  void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
+
   void beginFrame() override;
 
  private:
@@ -62,6 +70,7 @@ class InputService final : public Input {
   };
 
   static bool isFingerEvent(EventKind kind);
+  void record(nlohmann::json action) const;
   void dropLiftedFingers();
   // False when the event must wait for the next frame (its finger already changed phase in a
   // way this frame cannot show twice).
@@ -74,6 +83,7 @@ class InputService final : public Input {
   std::vector<Touch> touches_;
   std::set<int> downThisFrame_;
   std::set<int> held_;
+  Recorder recorder_;
 };
 
 }  // namespace furtif

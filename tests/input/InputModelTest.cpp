@@ -256,3 +256,43 @@ TEST(InputScript, BadActionsNameTheirPlace) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// What the front end records replays headless to the same touches and keys.
+TEST(InputScript, ARecordedSessionReplaysToTheSameInput) {
+  nlohmann::json recorded{{"actions", nlohmann::json::array()}};
+  std::vector<std::string> live;
+  {
+    test::TestWorld w;
+    InputService& input = InputService::of(*w);
+    input.setRecorder([&](const nlohmann::json& action) { recorded["actions"].push_back(action); });
+    const std::vector<std::function<void()>> feeds = {
+        [&] { input.fingerDown(0, {100.5f, 50.25f}); input.keyTapped('r'); },
+        [&] { input.fingerMove(0, {120, 55}); input.keyPressed('d'); input.setScreenSize(800, 600); },
+        [&] {},
+        [&] { input.fingerUp(0); input.fingerDown(1, {3, 4}); input.keyReleased('d'); },
+        [&] { input.fingerCancel(1); input.setOrientation(DeviceOrientation::Portrait); }};
+    for (const auto& feed : feeds) {
+      feed();
+      w->step(0.02f);
+      live.push_back(describe(input.touches()) + (input.keyDown("r") ? " r" : "") + (input.keyHeld('d') ? " d" : ""));
+    }
+  }
+  test::TestWorld replay;
+  const Script script = Script::parse(recorded, "recorded.json");
+  std::vector<std::string> replayed;
+  for (long long frame = 1; frame <= 5; ++frame) {
+    script.runFrame(frame, *replay);
+    replay->step(0.02f);
+    auto& input = InputService::of(*replay);
+    replayed.push_back(describe(input.touches()) + (input.keyDown("r") ? " r" : "") + (input.keyHeld('d') ? " d" : ""));
+  }
+  EXPECT_EQ(replayed, live);
+  EXPECT_EQ(replay->screen().width, 800);
+  EXPECT_EQ(replay->screen().orientation, DeviceOrientation::Portrait);
+}
+
+}  // namespace
+}  // namespace furtif
