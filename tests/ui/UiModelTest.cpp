@@ -231,3 +231,30 @@ TEST(UiSprites, NotAPngIsAnErrorNamingTheFile) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(UiTemplates, InstantiatedControlsPointIntoTheirCopy) {
+  test::TestWorld w;
+  const auto file = test::writeFile(w.folder, "dialog.json", R"({
+    "templates": [{"name": "Dialog", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-50, -20]}},
+        {"type": "Button", "fields": {"onClick": [{"object": "Dialog/Answer", "component": "Spy", "operation": "Ping"}]}}],
+      "children": [{"name": "Answer", "components": [{"type": "Spy", "fields": {"label": "answer"}}]}]}],
+    "objects": [{"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceHeight": 360}}]}]})");
+  w->screen().width = 1280;
+  w->screen().height = 720;
+  w->loadSceneFileNow(file);
+  GameObject& canvas = *w->find("Canvas");
+  EXPECT_FLOAT_EQ(canvas.getComponent<Canvas>()->effectiveScaleFactor(), 2.0f);
+  GameObject& copy = w->instantiate(*w->findTemplate("Dialog"), &canvas.transform());
+  // Anchored 50 units in from the top-right corner of a 640 × 360 canvas: pixels (1180, 680).
+  EXPECT_EQ(Vector2(copy.transform().position()), Vector2(1180, 680));
+  ASSERT_TRUE(copy.getComponent<Button>()->press());
+  EXPECT_EQ(copy.transform().children()[0]->gameObject().getComponent<test::Spy>()->pings, 1);
+  EXPECT_EQ(w->findTemplate("Dialog")->transform().children()[0]->gameObject().getComponent<test::Spy>()->pings, 0);
+}
+
+}  // namespace
+}  // namespace furtif
