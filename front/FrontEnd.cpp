@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include "engine/ads/LocalAds.h"
+#include "engine/input/InputService.h"
+#include "front/AdCard.h"
 #include "front/AudioPlayer.h"
 #include "front/Batch2D.h"
 #include "front/RenderTarget.h"
@@ -36,6 +39,12 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
   ui_ = std::make_unique<UiRenderer>(*batch_, *text_);
   pointer_ = std::make_unique<UiPointer>();
   input_ = std::make_unique<SdlInput>(world_);
+  adCard_ = std::make_unique<AdCard>();
+  if (world_.findService<Ads>()) {
+    LocalAds::of(world_).setPresenter([this](const AdShowRequest& request, std::function<void(AdResult)> finish) {
+      adCard_->show(request, std::move(finish), world_.time().frameCount());
+    });
+  }
   // The scene about to load lays its canvases out for the window's real size.
   int width = 0;
   int height = 0;
@@ -46,7 +55,11 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
   }
 }
 
-FrontEnd::~FrontEnd() = default;
+FrontEnd::~FrontEnd() {
+  // The world outlives its front end: nothing of it may call back in here.
+  if (world_.findService<Ads>()) LocalAds::of(world_).setPresenter(nullptr);
+  if (world_.findService<Input>()) InputService::of(world_).setRecorder(nullptr);
+}
 
 // ---- Input ----------------------------------------------------------------------------------
 
@@ -95,17 +108,46 @@ void FrontEnd::apply(const UiAction& action) {
   }
 }
 
+namespace {
+
+const char* adResultName(AdResult result) {
+  switch (result) {
+    case AdResult::Failed: return "Failed";
+    case AdResult::Skipped: return "Skipped";
+    case AdResult::Finished: return "Finished";
+  }
+  return "Failed";
+}
+
+}  // namespace
+
+void FrontEnd::adClosed(AdResult result, long long showFrame) {
+  // Headless, the service takes a queued result at the show itself: the replay queues it
+  // just before the frame that asked for the video.
+  if (recorder_) recorder_->add(std::max(showFrame, 1LL), {{"do", "ad"}, {"result", adResultName(result)}});
+}
+
 void FrontEnd::fingerDown(int finger, Vector2 point) {
+  if (adCard_->visible()) {
+    adCard_->down(point, world_.screen().width, world_.screen().height);
+    cardFingers_.insert(finger);
+    return;
+  }
   if (pointer_->down(world_, finger, point)) return;
   input_->fingerDown(finger, point);
 }
 
 void FrontEnd::fingerMove(int finger, Vector2 point) {
-  if (pointer_->owns(finger)) return;
+  if (cardFingers_.count(finger) || pointer_->owns(finger)) return;
   input_->fingerMove(finger, point);
 }
 
 void FrontEnd::fingerUp(int finger, Vector2 point) {
+  if (cardFingers_.erase(finger)) {
+    const long long showFrame = adCard_->showFrame();
+    if (auto result = adCard_->up(point, world_.screen().width, world_.screen().height)) adClosed(*result, showFrame);
+    return;
+  }
   std::optional<UiAction> action;
   if (pointer_->up(world_, finger, point, action)) {
     if (action) apply(*action);
@@ -159,7 +201,12 @@ void FrontEnd::handle(const SDL_Event& event) {
       // The front end's own keys never reach the game.
       if (event.key.keysym.sym == SDLK_F11) window_->toggleFullscreen();
       else if (event.key.keysym.sym == SDLK_F3) debugOverlay_ = !debugOverlay_;
-      else input_->keyDown(event.key.keysym.sym);
+      else if (event.key.keysym.sym == SDLK_ESCAPE && adCard_->visible()) {
+        const long long showFrame = adCard_->showFrame();
+        adClosed(adCard_->close(), showFrame);
+      } else {
+        input_->keyDown(event.key.keysym.sym);
+      }
       break;
     case SDL_KEYUP:
       if (event.key.keysym.sym != SDLK_F11 && event.key.keysym.sym != SDLK_F3) input_->keyUp(event.key.keysym.sym);
@@ -190,6 +237,9 @@ FrameStats FrontEnd::endFrame() {
   }
   batch_->begin(target_->width(), target_->height());
   ui_->draw(world_, pointer_->openList());
+  adCard_->advance(world_.time().unscaledDelta());
+  adCard_->draw(*batch_, *text_, target_->width(), target_->height());
+  batch_->flush();
   stats.uiDrawCalls = batch_->drawCalls();
   text_->endFrame();
   int width = 0;
@@ -210,6 +260,7 @@ std::vector<std::uint8_t> FrontEnd::pixels(int& width, int& height) const {
 
 void FrontEnd::startRecording() {
   recorder_ = std::make_unique<SessionRecorder>(world_);
+  InputService::of(world_).setRecorder([this](const nlohmann::json& action) { recorder_->addStamped(action); });
   // A replay starts on the headless default screen; the real size then arrives as the
   // session's first input, exactly as it will in the replay.
   world_.screen() = Screen{};

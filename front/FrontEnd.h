@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "front/Window.h"
+#include "platform/Ads.h"
 #include "platform/World.h"
 
 union SDL_Event;
@@ -30,6 +32,7 @@ class AudioPlayer;
 class SessionRecorder;
 class UiRenderer;
 class SdlInput;
+class AdCard;
 class UiPointer;
 struct UiAction;
 
@@ -76,6 +79,7 @@ class FrontEnd {
   bool debugOverlay() const { return debugOverlay_; }
   const AudioPlayer* audio() const { return audio_.get(); }
   const UiPointer& pointer() const { return *pointer_; }
+  const AdCard& adCard() const { return *adCard_; }
 
  private:
   void syncScreenSize();
@@ -87,6 +91,7 @@ class FrontEnd {
   void fingerMove(int finger, Vector2 point);
   void fingerUp(int finger, Vector2 point);
   void apply(const UiAction& action);
+  void adClosed(AdResult result, long long showFrame);
   void record(nlohmann::json action);
 
   World& world_;
@@ -100,6 +105,8 @@ class FrontEnd {
   std::unique_ptr<UiRenderer> ui_;
   std::unique_ptr<UiPointer> pointer_;
   std::unique_ptr<SdlInput> input_;
+  std::unique_ptr<AdCard> adCard_;
+  std::set<int> cardFingers_;  // fingers that went down on the ad card
   int fedWidth_ = 0;   // the screen size last handed to the input service
   int fedHeight_ = 0;
   bool debugOverlay_ = false;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <iomanip>
 #include <sstream>
 #include <iostream>
 #include <thread>
@@ -101,7 +102,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
       front.recorder()->write(*options.record);
       out << "recorded " << world.time().frameCount() << " frames; replay with:\n  furtif sim --scene "
           << (choice.index >= 0 ? std::to_string(choice.index) : choice.file.string()) << " --seed " << options.seed
-          << " --dt " << *options.frameTime << " --frames " << world.time().frameCount()
+          << " --dt " << std::setprecision(9) << *options.frameTime << " --frames " << world.time().frameCount()
           << " --prefs FRESH.sqlite3 --script " << options.record->string() << '\n';
     }
     return 0;

@@ -23,6 +23,8 @@ void SessionRecorder::add(long long frame, nlohmann::json action) {
   actions_.push_back(std::move(entry));
 }
 
+void SessionRecorder::addStamped(nlohmann::json action) { actions_.push_back(std::move(action)); }
+
 nlohmann::json SessionRecorder::script() const { return {{"actions", actions_}}; }
 
 void SessionRecorder::write(const std::filesystem::path& file) const {

@@ -20,6 +20,8 @@ class SessionRecorder {
 
   // Adds an action (without its "frame") to `frame`, from 1.
   void add(long long frame, nlohmann::json action);
+  // Adds an action that carries its own "frame".
+  void addStamped(nlohmann::json action);
   const std::vector<nlohmann::json>& actions() const { return actions_; }
   nlohmann::json script() const;
   // Throws std::runtime_error naming the file when it cannot be written.

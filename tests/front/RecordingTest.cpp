@@ -1,0 +1,164 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "engine/ads/LocalAds.h"
+#include "engine/sim/WorldDump.h"
+#include "front/AdCard.h"
+#include "front/SessionRecorder.h"
+#include "tests/front/ClickCounter.h"
+#include "platform/Input.h"
+#include "platform/UI.h"
+#include "tests/front/FrontFixture.h"
+#include "tests/support/RunFurtif.h"
+
+namespace furtif::test {
+namespace {
+
+void pushButton(Uint32 type, int x, int y) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.x = x;
+  event.button.y = y;
+  event.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&event);
+}
+
+void pushMotion(int x, int y) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  event.motion.state = SDL_BUTTON_LMASK;
+  SDL_PushEvent(&event);
+}
+
+void pushKey(Uint32 type, SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+class RecordingTest : public FrontFixture {};
+
+// A played session, recorded, replays headless to the same dump: touches on the joystick,
+// keys, a drop-down chosen through its list, the screen size and the starting preferences.
+TEST_F(RecordingTest, RecordedSessionReplaysToTheSameDump) {
+  world = std::make_unique<TestWorld>();
+  (*world)->prefs().setInt("Score", 250);
+  (*world)->prefs().setString("lastArme", "gun");
+  front::FrontEndOptions options;
+  options.window = {.title = "furtif test", .width = 320, .height = 240, .hidden = true, .vsync = false};
+  options.sound = false;
+  try {
+    front = std::make_unique<front::FrontEnd>(**world, options);
+  } catch (const front::DisplayUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  front->startRecording();
+  (*world)->loadSceneFileNow(frontFixture("Replay.json"));
+
+  const float dt = 1.0f / 60.0f;
+  const int frames = 40;
+  for (int frame = 1; frame <= frames; ++frame) {
+    switch (frame) {
+      case 3: pushButton(SDL_MOUSEBUTTONDOWN, 220, 180); break;  // screen (220, 60): the knob
+      case 5: pushMotion(240, 170); break;
+      case 6: pushMotion(260, 165); break;
+      case 12: pushButton(SDL_MOUSEBUTTONUP, 260, 165); break;
+      case 14: pushKey(SDL_KEYDOWN, SDLK_d); pushKey(SDL_KEYUP, SDLK_2); break;
+      case 16: pushKey(SDL_KEYUP, SDLK_d); break;
+      case 20:  // open the list (screen (60, 210)), then take "Trois", two entries further down
+        pushButton(SDL_MOUSEBUTTONDOWN, 60, 30);
+        pushButton(SDL_MOUSEBUTTONUP, 60, 30);
+        break;
+      case 22:
+        pushButton(SDL_MOUSEBUTTONDOWN, 60, 120);
+        pushButton(SDL_MOUSEBUTTONUP, 60, 120);
+        break;
+      default: break;
+    }
+    front->beginFrame();
+    (*world)->step(dt);
+    front->endFrame();
+  }
+  ASSERT_EQ((*world)->find("HUD/Levels")->getComponent<Dropdown>()->value(), 2);
+  ASSERT_NE((*world)->find("HUD/Knob")->transform().position(), Vector3(220.0f, 60.0f, 0.0f))
+      << "the knob followed the finger, so the touches matter to the dump";
+
+  const auto script = world->folder / "session.json";
+  front->recorder()->write(script);
+  std::ostringstream played;
+  played << std::setw(2) << dumpWorld(**world);
+  const std::string scriptText = readText(script.string());
+  EXPECT_NE(scriptText.find("\"touch\""), std::string::npos);
+  EXPECT_NE(scriptText.find("\"choose\""), std::string::npos);
+  EXPECT_NE(scriptText.find("\"screen\""), std::string::npos);
+
+  std::ostringstream dtText;
+  dtText << std::setprecision(9) << dt;
+  const auto dump = world->folder / "replay.json";
+  const RunResult replay = runFurtif({"sim", "--scene", frontFixture("Replay.json").string(), "--seed", "1", "--dt",
+                                      dtText.str(), "--frames", std::to_string(frames), "--prefs",
+                                      (world->folder / "fresh.sqlite3").string(), "--script", script.string(),
+                                      "--dump", dump.string(), "--quiet"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  std::ostringstream replayed;
+  replayed << std::setw(2) << nlohmann::json::parse(readText(dump.string()));
+  EXPECT_EQ(played.str(), replayed.str());
+}
+
+class AdCardTest : public FrontFixture {
+ protected:
+  void SetUp() override {
+    open("Ui.json");
+    if (!front) return;
+    auto& ads = LocalAds::of(**world);
+    ads.initialize("1234", true);
+    ads.addListener(*(*world)->find("Counter")->getComponent<ClickCounter>(),
+                    {{}, [this](const std::string&, AdResult result) { results.push_back(result); }});
+    ads.show("rewardedVideo");
+    run(1);
+  }
+  std::vector<AdResult> results;
+};
+
+TEST_F(AdCardTest, CardCoversTheGameWhichGoesOnUnderIt) {
+  ASSERT_TRUE(front->adCard().visible());
+  EXPECT_LT(pixel(80, 120).g, 100) << "the green button is under the card";
+  const long long before = (*world)->time().frameCount();
+  run(3);
+  EXPECT_EQ((*world)->time().frameCount(), before + 3);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(AdCardTest, ClosingBeforeTheCountdownSkipsAndTapsDoNotReachTheGame) {
+  const Rect close = front::AdCard::closeRect(320, 240);
+  const int x = static_cast<int>(close.x + close.width / 2);
+  const int y = 240 - static_cast<int>(close.y + close.height / 2);
+  pushButton(SDL_MOUSEBUTTONDOWN, 80, 120);  // on the button under the card
+  pushButton(SDL_MOUSEBUTTONUP, 80, 120);
+  pushButton(SDL_MOUSEBUTTONDOWN, x, y);
+  pushButton(SDL_MOUSEBUTTONUP, x, y);
+  run(2);
+  EXPECT_FALSE(front->adCard().visible());
+  EXPECT_EQ((*world)->find("Counter")->getComponent<ClickCounter>()->count, 0);
+  EXPECT_TRUE((*world)->service<Input>().touches().empty());
+  EXPECT_EQ(results, std::vector<AdResult>{AdResult::Skipped});
+}
+
+TEST_F(AdCardTest, ClosingAfterTheCountdownFinishes) {
+  run(static_cast<int>(front::AdCard::videoSeconds * 60) + 2);
+  EXPECT_EQ(front->adCard().remaining(), 0.0f);
+  pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+  run(2);
+  EXPECT_FALSE(front->adCard().visible());
+  EXPECT_EQ(results, std::vector<AdResult>{AdResult::Finished});
+}
+
+}  // namespace
+}  // namespace furtif::test
