@@ -80,6 +80,7 @@ class FrontEnd {
   const AudioPlayer* audio() const { return audio_.get(); }
   const UiPointer& pointer() const { return *pointer_; }
   const AdCard& adCard() const { return *adCard_; }
+  const SceneRenderer& sceneRenderer() const { return *scene_; }
 
  private:
   void syncScreenSize();

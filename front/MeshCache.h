@@ -1,5 +1,6 @@
-// GPU copies of the meshes the scene draws: the built-in shapes once, and each renderer's own
-// mesh, uploaded again whenever its version changes (view cones change every frame).
+// What the renderer draws from: GPU copies of the built-in shapes, uploaded once, and for each
+// renderer with its own mesh a drawable copy (normals filled in, bounds known) that is rebuilt
+// whenever the mesh's version (or vertex count) changes — view cones change every frame.
 #pragma once
 
 #include <array>
@@ -13,30 +14,35 @@
 
 namespace furtif::front {
 
+// A built-in shape on the GPU. Attributes 0 (position) and 1 (normal) come from its own
+// buffer; the renderer points the per-instance attributes at its instance buffer.
 struct GpuMesh {
   GlVertexArray vao;
   GlBuffer vertices;  // interleaved position, normal
   GlBuffer indices;
   GLsizei indexCount = 0;
   Bounds bounds;
-  std::size_t capacity = 0;  // floats the vertex buffer holds
-  std::size_t indexCapacity = 0;
 
   void upload(const Mesh& mesh);
-  void draw() const;
+};
+
+struct DrawableMesh {
+  Mesh mesh;  // one normal per vertex, indices checked
+  Bounds bounds;
 };
 
 class MeshCache {
  public:
   MeshCache();
-  // The mesh to draw for `renderer`, or null when it has nothing to draw.
-  const GpuMesh* meshFor(const MeshRenderer& renderer);
   const GpuMesh& shape(MeshShape shape) const { return shapes_[static_cast<std::size_t>(shape)]; }
-  // Drops the meshes of renderers not seen since the last call.
+  // The drawable copy of a renderer's own mesh; null when it has no triangles.
+  const DrawableMesh* customFor(const MeshRenderer& renderer);
+  // Drops the copies of renderers not seen since the last call.
   void prune();
   void clear() { custom_.clear(); }
   std::size_t customCount() const { return custom_.size(); }
-  std::uint64_t uploads() const { return uploads_; }
+  // Times a renderer's mesh was rebuilt (a test watches the version through it).
+  std::uint64_t rebuilds() const { return rebuilds_; }
 
  private:
   struct Custom {
@@ -44,11 +50,11 @@ class MeshCache {
     std::uint64_t version = ~0ull;
     std::size_t vertexCount = ~std::size_t{0};
     bool seen = true;
-    GpuMesh gpu;
+    DrawableMesh drawable;
   };
   std::array<GpuMesh, 7> shapes_;
   std::unordered_map<const MeshRenderer*, Custom> custom_;
-  std::uint64_t uploads_ = 0;
+  std::uint64_t rebuilds_ = 0;
 };
 
 }  // namespace furtif::front

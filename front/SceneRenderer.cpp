@@ -12,26 +12,45 @@ namespace furtif::front {
 
 namespace {
 
-const char* litVertex = R"(#version 330 core
+const char* instancedVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in mat3 aNormalMatrix;
 uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out float vHeight;
+out vec4 vColor;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vNormal = uNormalMatrix * aNormal;
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  vNormal = aNormalMatrix * aNormal;
   vHeight = world.y;
+  vColor = aColor;
   gl_Position = uViewProjection * world;
+}
+)";
+
+const char* mergedVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec3 vNormal;
+out float vHeight;
+out vec4 vColor;
+void main() {
+  vNormal = aNormal;
+  vHeight = aPosition.y;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
 const char* litFragment = R"(#version 330 core
 in vec3 vNormal;
 in float vHeight;
-uniform vec4 uColor;
+in vec4 vColor;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uViewForward;
@@ -43,62 +62,152 @@ void main() {
   if (dot(n, uViewForward) > 0.0) n = -n;
   float diffuse = max(dot(n, -uLightDirection), 0.0);
   // Walls darken a little toward their foot, as if the ground hid some sky.
-  float foot = mix(0.8, 1.0, clamp(vHeight * 0.8 + 0.4, 0.0, 1.0));
-  vec3 lit = uColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor) * (abs(n.y) > 0.5 ? 1.0 : foot);
-  fragColor = vec4(lit, uColor.a);
+  float foot = abs(n.y) > 0.5 ? 1.0 : mix(0.8, 1.0, clamp(vHeight * 0.8 + 0.4, 0.0, 1.0));
+  vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor) * foot;
+  fragColor = vec4(lit, vColor.a);
 }
 )";
 
 const char* shadowVertex = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec3 aCenter;
+layout(location = 2) in vec2 aInnerHalf;
 uniform mat4 uViewProjection;
-uniform vec3 uCenter;
-uniform vec2 uOuterHalf;
+uniform float uSoftness;
 out vec2 vLocal;
+out vec2 vInnerHalf;
 void main() {
-  vLocal = aCorner * uOuterHalf;
-  gl_Position = uViewProjection * vec4(uCenter + vec3(vLocal.x, 0.0, vLocal.y), 1.0);
+  vLocal = aCorner * (aInnerHalf + vec2(uSoftness));
+  vInnerHalf = aInnerHalf;
+  gl_Position = uViewProjection * vec4(aCenter + vec3(vLocal.x, 0.0, vLocal.y), 1.0);
 }
 )";
 
 const char* shadowFragment = R"(#version 330 core
 in vec2 vLocal;
-uniform vec2 uInnerHalf;
+in vec2 vInnerHalf;
 uniform float uSoftness;
 uniform float uStrength;
 out vec4 fragColor;
 void main() {
   // Distance from the caster's footprint, a rounded rectangle, fading over uSoftness.
-  vec2 outside = max(abs(vLocal) - uInnerHalf, vec2(0.0));
+  vec2 outside = max(abs(vLocal) - vInnerHalf, vec2(0.0));
   float fade = 1.0 - smoothstep(0.0, 1.0, length(outside) / uSoftness);
   fragColor = vec4(0.0, 0.0, 0.0, uStrength * fade);
 }
 )";
 
+// A negative scale turns a shape inside out: it is drawn without culling.
+bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
+
 constexpr float ambient = 0.38f;
 constexpr float shadowSoftness = 0.45f;
-constexpr float shadowLift = 0.015f;  // above the ground, to win the depth test
+constexpr float shadowLift = 0.015f;              // above the ground, to win the depth test
 constexpr float largestShadowFootprint = 400.0f;  // square units; floors cast none
+constexpr int floatsPerInstance = 16 + 4 + 9;     // model, colour, normal matrix
+constexpr int floatsPerMergedVertex = 3 + 3 + 4;
 
 }  // namespace
 
+// ---- Merged world-space triangles -----------------------------------------------------------
+
+void SceneRenderer::MergedBatch::init() {
+  vao = makeVertexArray();
+  vertices = makeBuffer();
+  indices = makeBuffer();
+  glBindVertexArray(vao.id());
+  glBindBuffer(GL_ARRAY_BUFFER, vertices.id());
+  const GLsizei stride = floatsPerMergedVertex * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.id());
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::MergedBatch::add(const DrawableMesh& drawable, const glm::mat4& model, Color color) {
+  const Mesh& mesh = drawable.mesh;
+  const glm::mat3 normals = glm::inverseTranspose(glm::mat3(model));
+  const std::size_t start = vertexData.size();
+  const auto base = static_cast<std::uint32_t>(start / floatsPerMergedVertex);
+  vertexData.resize(start + mesh.vertices.size() * floatsPerMergedVertex);
+  float* out = vertexData.data() + start;
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i, out += floatsPerMergedVertex) {
+    const Vector3 p = Vector3(model * glm::vec4(mesh.vertices[i], 1.0f));
+    const Vector3 n = normals * mesh.normals[i];
+    out[0] = p.x; out[1] = p.y; out[2] = p.z;
+    out[3] = n.x; out[4] = n.y; out[5] = n.z;
+    out[6] = color.r; out[7] = color.g; out[8] = color.b; out[9] = color.a;
+  }
+  const std::size_t firstIndex = indexData.size();
+  indexData.resize(firstIndex + mesh.indices.size());
+  for (std::size_t i = 0; i < mesh.indices.size(); ++i) indexData[firstIndex + i] = base + mesh.indices[i];
+}
+
+void SceneRenderer::MergedBatch::upload() const {
+  glBindBuffer(GL_ARRAY_BUFFER, vertices.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexData.size() * sizeof(float)), vertexData.data(),
+               GL_STREAM_DRAW);
+  glBindVertexArray(vao.id());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexData.size() * sizeof(std::uint32_t)),
+               indexData.data(), GL_STREAM_DRAW);
+}
+
+void SceneRenderer::MergedBatch::draw() const {
+  glBindVertexArray(vao.id());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexData.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+// ---- Set-up ---------------------------------------------------------------------------------
+
 SceneRenderer::SceneRenderer()
-    : lit_("scene", litVertex, litFragment), shadow_("shadow", shadowVertex, shadowFragment) {
+    : instanced_("scene", instancedVertex, litFragment),
+      merged_("merged scene", mergedVertex, litFragment),
+      shadow_("shadow", shadowVertex, shadowFragment) {
+  instances_ = makeBuffer();
+  opaqueMerged_.init();
+  transparentMerged_.init();
+  transparentShapes_.init();
+  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Capsule, MeshShape::Cylinder, MeshShape::Plane}) {
+    DrawableMesh& drawable = shapeDrawables_[static_cast<std::size_t>(shape)];
+    drawable.mesh = withNormals(buildShapeMesh(shape));
+    drawable.bounds = boundsOf(drawable.mesh);
+  }
   const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
   shadowQuad_ = makeVertexArray();
   shadowQuadVertices_ = makeBuffer();
+  shadowInstances_ = makeBuffer();
   glBindVertexArray(shadowQuad_.id());
   glBindBuffer(GL_ARRAY_BUFFER, shadowQuadVertices_.id());
   glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowInstances_.id());
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
 }
 
-void SceneRenderer::sceneChanged() {
-  meshes_.clear();
-  poser_.clear();
+const GpuMesh* SceneRenderer::shapeMesh(MeshShape shape) const {
+  const auto index = static_cast<std::size_t>(shape);
+  if (shape == MeshShape::Custom || index >= 7) return nullptr;
+  const GpuMesh& mesh = meshes_.shape(shape);
+  return mesh.indexCount > 0 ? &mesh : nullptr;
 }
+
+Bounds SceneRenderer::worldBounds(const Item& item) const {
+  const Bounds& local = item.custom ? item.custom->bounds : meshes_.shape(item.shape).bounds;
+  return transformBounds(local, item.model);
+}
+
+// ---- The frame --------------------------------------------------------------------------------
 
 SceneStats SceneRenderer::draw(World& world, int width, int height, float scaledDelta) {
   Screen screen = world.screen();
@@ -117,33 +226,65 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
-
-  const Light light = sceneLight(world);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  drawItems(opaque_, light);
+
+  const Light light = sceneLight(world);
+  SceneStats stats;
+  // Near first, so the depth test spares the far fragments their shading.
+  std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+  stats.drawCalls += drawInstanced(opaque_, light);
+  opaqueMerged_.clear();
+  for (const Item& item : opaque_) {
+    if (item.custom) opaqueMerged_.add(*item.custom, item.model, item.color);
+    else if (mirrored(item.model)) opaqueMerged_.add(shapeDrawable(item.shape), item.model, item.color);
+  }
+  if (!opaqueMerged_.indexData.empty()) {
+    useLit(merged_, light);
+    opaqueMerged_.upload();
+    opaqueMerged_.draw();
+    ++stats.drawCalls;
+  }
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  drawShadows(light);
+  stats.drawCalls += drawShadows(light);
+
   std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  // Each transparent object lays down its depth first, so only its nearest surface blends:
-  // a glass box shows one layer of glass, not its top and bottom.
+  // Meshes that components build (view cones: flat, lying on the ground) blend as they come;
+  // closed shapes lay their depth down first so that only their nearest face blends.
+  transparentMerged_.clear();
+  transparentShapes_.clear();
   for (const Item& item : transparent_) {
+    if (item.custom) transparentMerged_.add(*item.custom, item.model, item.color);
+    else transparentShapes_.add(shapeDrawable(item.shape), item.model, item.color);
+  }
+  if (!transparentMerged_.indexData.empty()) {
+    useLit(merged_, light);
+    transparentMerged_.upload();
+    transparentMerged_.draw();
+    ++stats.drawCalls;
+  }
+  if (!transparentShapes_.indexData.empty()) {
+    useLit(merged_, light);
+    transparentShapes_.upload();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_TRUE);
-    drawItems({&item, 1}, light);
+    transparentShapes_.draw();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
-    drawItems({&item, 1}, light);
+    transparentShapes_.draw();
+    stats.drawCalls += 2;
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
 
-  return {static_cast<int>(opaque_.size() + transparent_.size()), static_cast<int>(transparent_.size()),
-          static_cast<int>(shadowCasters_.size())};
+  stats.drawn = static_cast<int>(opaque_.size() + transparent_.size());
+  stats.transparent = static_cast<int>(transparent_.size());
+  stats.shadows = static_cast<int>(shadowCasters_.size());
+  return stats;
 }
 
 void SceneRenderer::collect(World& world) {
@@ -154,49 +295,56 @@ void SceneRenderer::collect(World& world) {
     for (const auto& component : object->components()) {
       auto* renderer = dynamic_cast<MeshRenderer*>(component.get());
       if (!renderer || !renderer->alive() || !renderer->enabled()) continue;
-      const GpuMesh* mesh = meshes_.meshFor(*renderer);
-      if (!mesh) continue;
+      const DrawableMesh* custom = nullptr;
+      if (renderer->shape == MeshShape::Custom) {
+        custom = meshes_.customFor(*renderer);
+        if (!custom) continue;
+      } else if (!shapeMesh(renderer->shape)) {
+        continue;
+      }
       const Color color = renderer->sharedMaterial() ? renderer->sharedMaterial()->color() : Color(1.0f);
       if (color.a <= 0.0f) continue;
       const bool transparent = color.a < 0.999f;
       const bool casts = renderer->castShadows && !transparent && renderer->shape != MeshShape::Plane;
-      collected_.push_back({mesh, object->transform().localToWorld(), color, casts, 0.0f});
+      collected_.push_back({renderer->shape, custom, object->transform().localToWorld(), color, casts, 0.0f});
       if (const auto* animator = object->getComponentInParent<Animator>(); animator && animator->enabled()) {
         posed_.emplace_back(collected_.size() - 1, animator);
       }
     }
   }
 
-  std::unordered_map<const Animator*, std::size_t> firstPart;
-  std::vector<std::vector<std::size_t>> parts;
+  // Each model is posed as a whole, in its animator object's space.
+  std::unordered_map<const Animator*, std::vector<std::size_t>> models;
+  std::vector<const Animator*> order;  // first-seen order keeps the frame deterministic
   for (auto [item, animator] : posed_) {
-    auto [it, added] = firstPart.try_emplace(animator, parts.size());
-    if (added) parts.emplace_back();
-    parts[it->second].push_back(item);
+    auto [it, added] = models.try_emplace(animator);
+    if (added) order.push_back(animator);
+    it->second.push_back(item);
   }
-  std::vector<Item> weapons;
-  for (const auto& [animator, group] : firstPart) {
+  for (const Animator* animator : order) {
+    const std::vector<std::size_t>& parts = models[animator];
     const glm::mat4& toWorld = animator->transform().localToWorld();
     const glm::mat4 toAnimator = glm::inverse(toWorld);
     Bounds model;
-    for (std::size_t item : parts[group]) {
-      model.add(transformBounds(collected_[item].mesh->bounds, toAnimator * collected_[item].model));
+    for (std::size_t item : parts) {
+      Item local = collected_[item];
+      local.model = toAnimator * local.model;
+      model.add(worldBounds(local));
     }
     const glm::mat4 posed = toWorld * poser_.pose(*animator, model);
-    for (std::size_t item : parts[group]) collected_[item].model = posed * toAnimator * collected_[item].model;
+    for (std::size_t item : parts) collected_[item].model = posed * toAnimator * collected_[item].model;
     if (auto weapon = poser_.weapon(*animator, model)) {
-      weapons.push_back({&meshes_.shape(MeshShape::Box), posed * weapon->local, weapon->color, true, 0.0f});
+      collected_.push_back({MeshShape::Box, nullptr, posed * weapon->local, weapon->color, true, 0.0f});
     }
   }
-  collected_.insert(collected_.end(), weapons.begin(), weapons.end());
 
   opaque_.clear();
   transparent_.clear();
   shadowCasters_.clear();
   for (Item& item : collected_) {
-    const Bounds bounds = transformBounds(item.mesh->bounds, item.model);
+    const Bounds bounds = worldBounds(item);
+    item.depth = view_.depthOf(bounds.center());
     if (item.color.a < 0.999f) {
-      item.depth = view_.depthOf(bounds.center());
       transparent_.push_back(item);
       continue;
     }
@@ -219,51 +367,103 @@ SceneRenderer::Light SceneRenderer::sceneLight(World& world) const {
   return {glm::normalize(Vector3(0.35f, -1.0f, 0.25f)), Vector3(1.0f), 0.6f};
 }
 
-void SceneRenderer::drawItems(std::span<const Item> items, const Light& light) {
-  if (items.empty()) return;
-  lit_.use();
-  glUniformMatrix4fv(lit_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-  glUniform3fv(lit_.uniform("uLightDirection"), 1, glm::value_ptr(light.direction));
-  glUniform3fv(lit_.uniform("uLightColor"), 1, glm::value_ptr(light.color));
-  glUniform3fv(lit_.uniform("uViewForward"), 1, glm::value_ptr(view_.forward));
-  glUniform1f(lit_.uniform("uAmbient"), ambient);
-  const GLint model = lit_.uniform("uModel");
-  const GLint normalMatrix = lit_.uniform("uNormalMatrix");
-  const GLint color = lit_.uniform("uColor");
-  for (const Item& item : items) {
-    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
-    const glm::mat3 normals = glm::inverseTranspose(glm::mat3(item.model));
-    glUniformMatrix3fv(normalMatrix, 1, GL_FALSE, glm::value_ptr(normals));
-    glUniform4fv(color, 1, glm::value_ptr(item.color));
-    item.mesh->draw();
-  }
+void SceneRenderer::useLit(const GlProgram& program, const Light& light) const {
+  program.use();
+  glUniformMatrix4fv(program.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
+  glUniform3fv(program.uniform("uLightDirection"), 1, glm::value_ptr(light.direction));
+  glUniform3fv(program.uniform("uLightColor"), 1, glm::value_ptr(light.color));
+  glUniform3fv(program.uniform("uViewForward"), 1, glm::value_ptr(view_.forward));
+  glUniform1f(program.uniform("uAmbient"), ambient);
 }
 
-void SceneRenderer::drawShadows(const Light& light) {
-  if (shadowCasters_.empty() || light.shadowStrength <= 0.0f) return;
+int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light) {
+  // One run of instances per shape, in the buffer one after the other.
+  std::array<std::vector<const Item*>, 7> byShape;
+  for (const Item& item : items) {
+    if (!item.custom && !mirrored(item.model)) byShape[static_cast<std::size_t>(item.shape)].push_back(&item);
+  }
+  instanceData_.clear();
+  for (const auto& group : byShape) {
+    for (const Item* item : group) {
+      const float* model = glm::value_ptr(item->model);
+      instanceData_.insert(instanceData_.end(), model, model + 16);
+      instanceData_.insert(instanceData_.end(), {item->color.r, item->color.g, item->color.b, item->color.a});
+      const glm::mat3 normals = glm::inverseTranspose(glm::mat3(item->model));
+      const float* n = glm::value_ptr(normals);
+      instanceData_.insert(instanceData_.end(), n, n + 9);
+    }
+  }
+  if (instanceData_.empty()) return 0;
+  useLit(instanced_, light);
+  glBindBuffer(GL_ARRAY_BUFFER, instances_.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
+               GL_STREAM_DRAW);
+  int calls = 0;
+  std::size_t first = 0;
+  const GLsizei stride = floatsPerInstance * sizeof(float);
+  for (std::size_t shape = 0; shape < byShape.size(); ++shape) {
+    const auto count = byShape[shape].size();
+    if (count == 0) continue;
+    const GpuMesh& mesh = meshes_.shape(static_cast<MeshShape>(shape));
+    glBindVertexArray(mesh.vao.id());
+    const auto offset = [&](int floats) {
+      return reinterpret_cast<void*>((first * floatsPerInstance + static_cast<std::size_t>(floats)) * sizeof(float));
+    };
+    for (int column = 0; column < 4; ++column) {
+      glEnableVertexAttribArray(2 + column);
+      glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride, offset(4 * column));
+      glVertexAttribDivisor(2 + column, 1);
+    }
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, offset(16));
+    glVertexAttribDivisor(6, 1);
+    for (int column = 0; column < 3; ++column) {
+      glEnableVertexAttribArray(7 + column);
+      glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride, offset(20 + 3 * column));
+      glVertexAttribDivisor(7 + column, 1);
+    }
+    // Closed shapes hide their back faces. The camera's frame is a mirror of the world's (x
+    // right, y up, looking along +z), so outward faces reach the screen clockwise.
+    if (static_cast<MeshShape>(shape) == MeshShape::Plane) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CW);
+      glCullFace(GL_BACK);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    first += count;
+    ++calls;
+  }
+  glDisable(GL_CULL_FACE);
+  return calls;
+}
+
+int SceneRenderer::drawShadows(const Light& light) {
+  if (shadowCasters_.empty() || light.shadowStrength <= 0.0f) return 0;
+  // Slanted light pushes the shadow away from the light a little, more for tall casters.
+  const Vector3 lean = light.direction.y < -0.05f ? light.direction / -light.direction.y : Vector3(0.0f);
+  std::vector<float> data;
+  data.reserve(shadowCasters_.size() * 5);
+  for (const Bounds& caster : shadowCasters_) {
+    // The ground is y = 0; a caster sunk into it still shadows its top, one on a ledge its ledge.
+    const float ground = std::max(caster.min.y, 0.0f);
+    if (ground > caster.max.y) continue;
+    const Vector3 size = caster.size();
+    const float reach = std::min(size.y, 2.0f) * 0.25f;
+    data.insert(data.end(), {caster.center().x + lean.x * reach, ground + shadowLift, caster.center().z + lean.z * reach,
+                             size.x * 0.5f, size.z * 0.5f});
+  }
+  if (data.empty()) return 0;
   shadow_.use();
   glUniformMatrix4fv(shadow_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
   glUniform1f(shadow_.uniform("uSoftness"), shadowSoftness);
   glUniform1f(shadow_.uniform("uStrength"), light.shadowStrength * 0.7f);
-  const GLint center = shadow_.uniform("uCenter");
-  const GLint outer = shadow_.uniform("uOuterHalf");
-  const GLint inner = shadow_.uniform("uInnerHalf");
+  glBindBuffer(GL_ARRAY_BUFFER, shadowInstances_.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
   glBindVertexArray(shadowQuad_.id());
-  // Slanted light pushes the shadow away from the light a little, more for tall casters.
-  const Vector3 lean = light.direction.y < -0.05f ? light.direction / -light.direction.y : Vector3(0.0f);
-  for (const Bounds& caster : shadowCasters_) {
-    const Vector3 size = caster.size();
-    const float reach = std::min(size.y, 2.0f) * 0.25f;
-    // The ground is y = 0; a caster sunk into it still shadows its top, one on a ledge its ledge.
-    const float ground = std::max(caster.min.y, 0.0f);
-    if (ground > caster.max.y) continue;
-    const Vector3 middle{caster.center().x + lean.x * reach, ground + shadowLift, caster.center().z + lean.z * reach};
-    const glm::vec2 half{size.x * 0.5f, size.z * 0.5f};
-    glUniform3fv(center, 1, glm::value_ptr(middle));
-    glUniform2f(inner, half.x, half.y);
-    glUniform2f(outer, half.x + shadowSoftness, half.y + shadowSoftness);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-  }
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(data.size() / 5));
+  return 1;
 }
 
 }  // namespace furtif::front

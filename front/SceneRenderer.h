@@ -2,8 +2,17 @@
 // lit by the scene's directional light (or a default one), soft contact shadows on the ground
 // under shadow casters, transparent materials blended back to front over everything opaque.
 // Character models are posed from their Animator parameters (ModelPoser).
+//
+// A software renderer pays for every draw call, so the frame is a handful of them: the
+// built-in shapes are instanced (one call per shape), meshes that components build are merged
+// into one world-space buffer, shadows are one instanced call, and transparent shapes take one
+// depth call plus one colour call (each pixel shows their nearest surface, so a glass
+// box shows one layer of glass, not its top and bottom). Meshes built by components blend
+// without that depth pass: they are flat (view cones), and overlapping cones of two guards
+// should both show.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -17,9 +26,10 @@
 namespace furtif::front {
 
 struct SceneStats {
-  int drawn = 0;        // mesh draws, weapons included
+  int drawn = 0;        // meshes, held weapons included
   int transparent = 0;
   int shadows = 0;
+  int drawCalls = 0;
 };
 
 class SceneRenderer {
@@ -28,8 +38,6 @@ class SceneRenderer {
   // Draws into the bound framebuffer of `width` x `height` pixels, clearing it first with the
   // camera's background. `scaledDelta` advances the model poses.
   SceneStats draw(World& world, int width, int height, float scaledDelta);
-  // Forget everything tied to the scene's objects (call on a scene change).
-  void sceneChanged();
 
   const CameraView& lastView() const { return view_; }
   const MeshCache& meshes() const { return meshes_; }
@@ -37,7 +45,8 @@ class SceneRenderer {
 
  private:
   struct Item {
-    const GpuMesh* mesh;
+    MeshShape shape;              // Custom: `custom` holds the triangles
+    const DrawableMesh* custom;
     glm::mat4 model;
     Color color;
     bool castShadow;
@@ -48,26 +57,52 @@ class SceneRenderer {
     Vector3 color;
     float shadowStrength;
   };
+  // A vertex array with its own growing buffers, for merged world-space triangles.
+  struct MergedBatch {
+    GlVertexArray vao;
+    GlBuffer vertices;  // position, normal, colour
+    GlBuffer indices;
+    std::vector<float> vertexData;
+    std::vector<std::uint32_t> indexData;
+    void init();
+    void clear() {
+      vertexData.clear();
+      indexData.clear();
+    }
+    void add(const DrawableMesh& mesh, const glm::mat4& model, Color color);
+    void upload() const;
+    void draw() const;
+  };
 
   void collect(World& world);
-  void collectModel(const Animator& animator, std::size_t firstItem);
   Light sceneLight(World& world) const;
-  void drawItems(std::span<const Item> items, const Light& light);
-  void drawShadows(const Light& light);
+  const GpuMesh* shapeMesh(MeshShape shape) const;
+  const DrawableMesh& shapeDrawable(MeshShape shape) const { return shapeDrawables_[static_cast<std::size_t>(shape)]; }
+  Bounds worldBounds(const Item& item) const;
+  void useLit(const GlProgram& program, const Light& light) const;
+  int drawInstanced(std::span<const Item> items, const Light& light);
+  int drawShadows(const Light& light);
 
-  GlProgram lit_;
+  GlProgram instanced_;
+  GlProgram merged_;
   GlProgram shadow_;
+  GlBuffer instances_;
   GlVertexArray shadowQuad_;
   GlBuffer shadowQuadVertices_;
+  GlBuffer shadowInstances_;
+  MergedBatch opaqueMerged_;
+  MergedBatch transparentMerged_;
+  MergedBatch transparentShapes_;
+  std::array<DrawableMesh, 7> shapeDrawables_;  // CPU copies, for transparent shapes
   MeshCache meshes_;
   ModelPoser poser_;
   CameraView view_;
+  std::vector<Item> collected_;
   std::vector<Item> opaque_;
   std::vector<Item> transparent_;
   std::vector<Bounds> shadowCasters_;
-  // Model parts waiting for their animator's pose: item index and animator.
+  std::vector<float> instanceData_;
   std::vector<std::pair<std::size_t, const Animator*>> posed_;
-  std::vector<Item> collected_;
 };
 
 }  // namespace furtif::front

@@ -10,8 +10,10 @@ namespace furtif::front {
 
 namespace {
 
-constexpr int roundSegments = 24;
-constexpr int roundRings = 12;
+// Seen from above at game zoom, 12 sides already read as round; every vertex costs on a
+// software renderer.
+constexpr int roundSegments = 12;
+constexpr int roundRings = 6;
 constexpr float pi = std::numbers::pi_v<float>;
 
 void addQuad(Mesh& mesh, Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 normal) {
@@ -85,14 +87,15 @@ Mesh cylinder() {
       mesh.vertices.push_back(p);
       mesh.normals.push_back(n);
     }
-    mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    mesh.indices.insert(mesh.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
     for (float y : {1.0f, -1.0f}) {
       const auto cap = static_cast<std::uint32_t>(mesh.vertices.size());
       for (Vector3 p : {Vector3(0, y, 0), n0 * radius + Vector3(0, y, 0), n1 * radius + Vector3(0, y, 0)}) {
         mesh.vertices.push_back(p);
         mesh.normals.push_back({0, y, 0});
       }
-      mesh.indices.insert(mesh.indices.end(), {cap, cap + 1, cap + 2});
+      if (y > 0.0f) mesh.indices.insert(mesh.indices.end(), {cap, cap + 1, cap + 2});
+      else mesh.indices.insert(mesh.indices.end(), {cap, cap + 2, cap + 1});
     }
   }
   return mesh;
@@ -147,30 +150,34 @@ Bounds transformBounds(const Bounds& local, const glm::mat4& matrix) {
 }
 
 Mesh withNormals(const Mesh& mesh) {
-  const bool indicesValid = std::all_of(mesh.indices.begin(), mesh.indices.end(),
+  const bool indicesValid = mesh.indices.size() % 3 == 0 &&
+                            std::all_of(mesh.indices.begin(), mesh.indices.end(),
                                         [&](std::uint32_t i) { return i < mesh.vertices.size(); });
   if (!indicesValid) return {};
   if (mesh.normals.size() == mesh.vertices.size()) return mesh;
-  Mesh flat;
-  flat.version = mesh.version;
-  const std::size_t triangles = mesh.indices.size() / 3;
-  flat.vertices.reserve(triangles * 3);
-  flat.normals.reserve(triangles * 3);
-  flat.indices.reserve(triangles * 3);
-  for (std::size_t t = 0; t < triangles; ++t) {
-    const Vector3 a = mesh.vertices[mesh.indices[3 * t]];
-    const Vector3 b = mesh.vertices[mesh.indices[3 * t + 1]];
-    const Vector3 c = mesh.vertices[mesh.indices[3 * t + 2]];
-    Vector3 n = glm::cross(b - a, c - a);
-    const float length = glm::length(n);
-    n = length > 1e-12f ? n / length : Vector3(0, 1, 0);
-    for (Vector3 v : {a, b, c}) {
-      flat.indices.push_back(static_cast<std::uint32_t>(flat.vertices.size()));
-      flat.vertices.push_back(v);
-      flat.normals.push_back(n);
-    }
+  // Each vertex takes the area-weighted normal of the triangles around it: a flat surface (a
+  // view cone) stays exactly flat, and vertices stay shared, which a cone rebuilt every frame
+  // needs (flat normals would need a copy of each vertex per triangle).
+  Mesh out = mesh;
+  out.normals.assign(mesh.vertices.size(), Vector3(0.0f));
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const std::uint32_t a = mesh.indices[t];
+    const std::uint32_t b = mesh.indices[t + 1];
+    const std::uint32_t c = mesh.indices[t + 2];
+    const Vector3 n = glm::cross(mesh.vertices[b] - mesh.vertices[a], mesh.vertices[c] - mesh.vertices[a]);
+    // Two-sided lighting makes winding irrelevant, so align every face with the first one's
+    // side before summing; opposite windings would otherwise cancel.
+    const Vector3 reference = out.normals[a] + out.normals[b] + out.normals[c];
+    const Vector3 facing = glm::dot(n, reference) < 0.0f ? -n : n;
+    out.normals[a] += facing;
+    out.normals[b] += facing;
+    out.normals[c] += facing;
   }
-  return flat;
+  for (Vector3& n : out.normals) {
+    const float length = glm::length(n);
+    n = length > 1e-12f ? n / length : Vector3(0.0f, 1.0f, 0.0f);
+  }
+  return out;
 }
 
 }  // namespace furtif::front

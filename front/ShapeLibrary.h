@@ -28,8 +28,9 @@ Bounds boundsOf(const Mesh& mesh);
 // `local` seen through `matrix` (all eight corners).
 Bounds transformBounds(const Bounds& local, const glm::mat4& matrix);
 
-// Fills in flat normals (one per vertex, triangles unshared) when a mesh has none or a count
-// that does not match its vertices: returns the mesh to draw.
+// The mesh to draw: its own normals, or when it has none (or not one per vertex) normals
+// derived from its triangles. Empty when an index is out of range or the count is not a
+// multiple of 3.
 Mesh withNormals(const Mesh& mesh);
 
 }  // namespace furtif::front

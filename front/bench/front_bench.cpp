@@ -1,2 +1,209 @@
+// Frame time of the desktop front end on this machine's renderer (Mesa's llvmpipe under Xvfb):
+// 100 animated characters, 100 view cones of 400 vertices rebuilt every frame, a full HUD.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/front/front_bench
+//
+// One iteration is one whole frame: the world's step (the cones rebuild their meshes in it),
+// then everything the front end draws, read back to make sure the GPU finished.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <random>
+
+#include "front/FrontEnd.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/Light.h"
+#include "platform/MeshRenderer.h"
+#include "platform/UI.h"
+
+namespace furtif {
+namespace {
+
+// A guard's view cone: 100 quads (400 vertices) that breathe, rebuilt every frame as the
+// game's sight cone is.
+class BenchCone : public Component {
+ public:
+  float phase = 0.0f;
+
+ protected:
+  void update() override {
+    phase += world().time().delta();
+    Mesh& mesh = getComponent<MeshRenderer>()->mesh();
+    mesh.vertices.clear();
+    mesh.indices.clear();
+    constexpr int quads = 100;
+    const float half = std::numbers::pi_v<float> * 2.0f / 3.0f;
+    for (int i = 0; i < quads; ++i) {
+      const float a0 = -half + 2.0f * half * static_cast<float>(i) / quads;
+      const float a1 = -half + 2.0f * half * static_cast<float>(i + 1) / quads;
+      const float reach = 6.0f + 2.0f * std::sin(phase * 2.0f + static_cast<float>(i) * 0.2f);
+      const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+      mesh.vertices.push_back({std::sin(a0) * 0.2f, 0.0f, std::cos(a0) * 0.2f});
+      mesh.vertices.push_back({std::sin(a0) * reach, 0.0f, std::cos(a0) * reach});
+      mesh.vertices.push_back({std::sin(a1) * reach, 0.0f, std::cos(a1) * reach});
+      mesh.vertices.push_back({std::sin(a1) * 0.2f, 0.0f, std::cos(a1) * 0.2f});
+      mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    ++mesh.version;
+  }
+};
+FURTIF_COMPONENT(BenchCone)
+
+// Walks in a circle, so that poses, transforms and cones all change every frame.
+class BenchWalker : public Component {
+ public:
+  float angle = 0.0f;
+  float radius = 1.0f;
+
+ protected:
+  void update() override {
+    angle += world().time().delta() * 0.8f;
+    Vector3 p = transform().position();
+    transform().setPosition({p.x + std::cos(angle) * radius * 0.02f, p.y, p.z + std::sin(angle) * radius * 0.02f});
+    transform().setEulerAngles({0.0f, glm::degrees(angle), 0.0f});
+    auto* animator = getComponent<Animator>();
+    animator->setFloat("Speed", 2.0f + std::sin(angle) * 1.5f);
+    animator->setBool("Attack", std::fmod(angle, 3.0f) < 0.3f);
+  }
+};
+FURTIF_COMPONENT(BenchWalker)
+
+std::shared_ptr<Material> material(const char* name, Color color) { return std::make_shared<Material>(name, color); }
+
+void addMesh(GameObject& object, MeshShape shape, std::shared_ptr<Material> mat) {
+  auto& renderer = object.addComponent<MeshRenderer>();
+  renderer.shape = shape;
+  renderer.setSharedMaterial(std::move(mat));
+}
+
+void buildLevel(World& world) {
+  auto& camera = world.createObject("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition({0, 40, 0});
+  camera.transform().setEulerAngles({90, 90, 0});
+  camera.addComponent<Camera>().orthographicSize = 32.0f;
+  auto& sun = world.createObject("Sun");
+  sun.transform().setEulerAngles({55, 30, 0});
+  sun.addComponent<Light>();
+
+  auto& floor = world.createObject("Floor");
+  floor.transform().setPosition({0, -0.5f, 0});
+  floor.transform().setLocalScale({120, 1, 120});
+  addMesh(floor, MeshShape::Box, material("Floor", {0.55f, 0.57f, 0.52f, 1}));
+  auto wall = material("Wall", {0.35f, 0.37f, 0.42f, 1});
+  for (int i = 0; i < 40; ++i) {
+    auto& w = world.createObject("Wall");
+    w.transform().setPosition({-50.0f + 2.5f * i, 1.0f, (i % 2 ? 12.0f : -12.0f)});
+    w.transform().setLocalScale({2.0f, 2.0f, 0.5f});
+    addMesh(w, MeshShape::Box, wall);
+  }
+
+  auto guard = material("Guard", {0.8f, 0.2f, 0.2f, 1});
+  auto skin = material("Skin", {0.9f, 0.75f, 0.6f, 1});
+  auto cone = material("Cone", {1.0f, 0.9f, 0.3f, 0.35f});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-45.0f, 45.0f);
+  for (int i = 0; i < 100; ++i) {
+    auto& root = world.createObject("Enemy");
+    root.transform().setPosition({spread(random), 1.0f, spread(random) * 0.6f});
+    auto& animator = root.addComponent<Animator>();
+    animator.setInteger("WeaponType", i % 4 == 0 ? 0 : 3);
+    animator.setBool("Dead", i % 10 == 0);
+    auto& walker = root.addComponent<BenchWalker>();
+    walker.angle = static_cast<float>(i);
+    auto& body = world.createObject("Body", &root.transform());
+    body.transform().setLocalScale({0.8f, 0.5f, 0.6f});
+    addMesh(body, MeshShape::Capsule, guard);
+    auto& head = world.createObject("Head", &root.transform());
+    head.transform().setLocalPosition({0, 0.75f, 0.1f});
+    head.transform().setLocalScale({0.45f, 0.45f, 0.45f});
+    addMesh(head, MeshShape::Sphere, skin);
+    auto& sight = world.createObject("Cone", &root.transform());
+    sight.transform().setLocalPosition({0, -0.9f, 0});
+    auto& coneRenderer = sight.addComponent<MeshRenderer>();
+    coneRenderer.shape = MeshShape::Custom;
+    coneRenderer.castShadows = false;
+    coneRenderer.setSharedMaterial(cone);
+    sight.addComponent<BenchCone>().phase = static_cast<float>(i);
+  }
+}
+
+void buildHud(World& world) {
+  auto& canvas = world.createObject("HUD");
+  canvas.addComponent<Canvas>();
+  auto element = [&](const char* name, Vector2 position, Vector2 size) -> GameObject& {
+    auto& object = world.createObject(name, &canvas.transform());
+    auto& rect = object.addComponent<RectTransform>();
+    rect.sizeDelta = size;
+    rect.setAnchoredPosition(position);
+    return object;
+  };
+  const char* weapons[] = {"couteau", "gun", "mitraillette", "ak47", "shotgun", "bazooka", "silencieux"};
+  for (int i = 0; i < 7; ++i) {
+    auto& frame = element("Slot", {-540.0f + 90.0f * i, 300.0f}, {80, 80});
+    frame.addComponent<Image>().color = {0, 0, 0, 0.5f};
+    auto& picture = element("Weapon", {-540.0f + 90.0f * i, 300.0f}, {70, 70});
+    auto& image = picture.addComponent<Image>();
+    image.sprite = findSprite(weapons[i]);
+    image.preserveAspect = true;
+  }
+  element("Joystick", {-480, -200}, {200, 200}).addComponent<Image>().color = {1, 1, 1, 0.3f};
+  element("Knob", {-480, -200}, {90, 90}).addComponent<Image>().color = {1, 1, 1, 0.6f};
+  element("Attack", {500, -220}, {160, 160}).addComponent<Image>().color = {0.9f, 0.2f, 0.2f, 0.7f};
+  element("Pause", {580, 300}, {60, 60}).addComponent<Image>().color = {1, 1, 1, 0.8f};
+  for (int i = 0; i < 8; ++i) {
+    auto& label = element("Label", {-200.0f + 50.0f * i, 200.0f - 30.0f * i}, {300, 40});
+    auto& text = label.addComponent<Text>();
+    text.text = i == 0 ? "SCORE : 0" : "NIVEAU " + std::to_string(i);
+    text.fontSize = 24;
+  }
+}
+
+void FrontEndFrame(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / "furtif-front-bench";
+  std::filesystem::create_directories(folder);
+  Preferences prefs(folder / "prefs.sqlite3");
+  World world({.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}});
+  front::FrontEndOptions options;
+  options.assets = FURTIF_ASSETS_DIR;
+  options.window = {.title = "front bench", .width = 1280, .height = 720, .hidden = true, .vsync = false};
+  options.sound = false;
+  std::unique_ptr<front::FrontEnd> front;
+  try {
+    front = std::make_unique<front::FrontEnd>(world, options);
+  } catch (const front::DisplayUnavailable& e) {
+    state.SkipWithError((std::string("no display; run under xvfb-run: ") + e.what()).c_str());
+    return;
+  }
+  buildLevel(world);
+  buildHud(world);
+  Text* score = world.find("HUD/Label")->getComponent<Text>();
+  int frame = 0;
+  for (int i = 0; i < 5; ++i) {  // warm caches
+    front->beginFrame();
+    world.step(1.0f / 60.0f);
+    front->endFrame();
+  }
+  front::FrameStats stats;
+  for (auto _ : state) {
+    if (++frame % 30 == 0) score->text = "SCORE : " + std::to_string(frame * 10);
+    front->beginFrame();
+    world.step(1.0f / 60.0f);
+    stats = front->endFrame();
+    glFinish();
+  }
+  state.counters["meshes"] = stats.meshes;
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(FrontEndFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+}  // namespace furtif
+
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "front/SceneRenderer.h"
+#include "platform/MeshRenderer.h"
 #include "tests/front/FrontFixture.h"
 
 namespace furtif::test {
@@ -42,6 +44,72 @@ TEST_F(SceneRendererTest, ResizedScreenKeepsTheBoxCentred) {
   EXPECT_EQ((*world)->screen().width, 400);
   EXPECT_EQ((*world)->screen().height, 300);
   EXPECT_GT(pixel(200, 150).r, 200);
+}
+
+}  // namespace
+}  // namespace furtif::test
+
+namespace furtif::test {
+namespace {
+
+// Screen position of world (x, z) under the fixtures' camera: 24 pixels per unit, +x up the
+// screen, -z to the right, (0, 0) at the centre of 320 x 240.
+Vector2 onScreen(float x, float z) { return {160.0f - 24.0f * z, 120.0f + 24.0f * x}; }
+
+class ShapeTest : public FrontFixture {};
+
+// Closed shapes cull their back faces only: a red core inside each grey shell stays hidden,
+// and a mirrored (negative-scale) capsule still shows.
+TEST_F(ShapeTest, ClosedShapesHideWhatIsInsideThem) {
+  open("Shapes.json");
+  run(1);
+  for (auto [x, z] : {std::pair{0.0f, 0.0f}, {3.0f, 3.0f}, {-3.0f, -3.0f}}) {
+    const Vector2 p = onScreen(x, z);
+    const Rgb c = pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_NEAR(c.r, c.g, 3) << "core showing through at " << x << "," << z;
+    EXPECT_GT(c.r, 60);
+  }
+  const Vector2 m = onScreen(3.0f, -3.0f);
+  EXPECT_GT(pixel(static_cast<int>(m.x), static_cast<int>(m.y)).g, 150);
+}
+
+// A mesh built at run time is drawn, follows every rebuild that bumps its version, and stays
+// as it is (no rebuild) while the version stands still.
+TEST_F(ShapeTest, RuntimeMeshesFollowTheirVersion) {
+  open("Shapes.json");
+  auto* renderer = (*world)->find("Cone")->getComponent<MeshRenderer>();
+  auto fan = [&](float reach) {
+    Mesh& mesh = renderer->mesh();
+    mesh.clear();
+    mesh.vertices = {{0, 0, 0}, {reach, 0, -0.5f}, {reach, 0, 0.5f}};
+    mesh.indices = {0, 1, 2};
+    ++mesh.version;
+  };
+  fan(1.0f);
+  run(1);
+  const Vector2 near = onScreen(-3.0f + 0.8f, 3.0f);
+  const Vector2 far = onScreen(-3.0f + 1.8f, 3.0f);
+  EXPECT_GT(pixel(static_cast<int>(near.x), static_cast<int>(near.y)).g, 150);
+  EXPECT_LT(pixel(static_cast<int>(far.x), static_cast<int>(far.y)).g, 20);
+  const auto rebuilds = front->sceneRenderer().meshes().rebuilds();
+  run(2);
+  EXPECT_EQ(front->sceneRenderer().meshes().rebuilds(), rebuilds);
+  fan(2.0f);
+  run(1);
+  EXPECT_GT(pixel(static_cast<int>(far.x), static_cast<int>(far.y)).g, 150);
+  renderer->mesh().clear();
+  run(1);
+  EXPECT_LT(pixel(static_cast<int>(near.x), static_cast<int>(near.y)).g, 20) << "an emptied mesh draws nothing";
+}
+
+TEST_F(ShapeTest, BadIndicesDrawNothingAndDoNotCrash) {
+  open("Shapes.json");
+  Mesh& mesh = (*world)->find("Cone")->getComponent<MeshRenderer>()->mesh();
+  mesh.vertices = {{0, 0, 0}, {1, 0, 0}};
+  mesh.indices = {0, 1, 7};
+  ++mesh.version;
+  run(1);
+  EXPECT_EQ(front->sceneRenderer().meshes().customCount(), 1u);
 }
 
 }  // namespace
