@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "game/ScalePop.h"
+#include "platform/Ads.h"
+#include "platform/GameSettings.h"
 #include "platform/UI.h"
 #include "platform/World.h"
 
@@ -117,7 +119,14 @@ void GameManager::reflect(Reflector<GameManager>& r) {
 
 // ---- Life cycle ------------------------------------------------------------------------------
 
-void GameManager::awake() { myslf = refTo(this); }
+void GameManager::awake() {
+  myslf = refTo(this);
+  // The ad identity comes from the game's settings unless the scene gives its own.
+  if (const auto* settings = world().findService<Settings>()) {
+    if (gameId.empty()) gameId = settings->game().adsGameId;
+    testMode = testMode || settings->game().adsTestMode;
+  }
+}
 
 void GameManager::onDestroy() {
   if (myslf.raw() == this) myslf = nullptr;
@@ -211,7 +220,7 @@ void GameManager::Pausse(int choix) {
 }
 
 void GameManager::initializeAds() {
-  // The ad service is initialised here with gameId and testMode once it is part of the engine.
+  if (Ads* ads = world().findService<Ads>()) ads->initialize(gameId, testMode);
 }
 
 // ---- Weapon selector display -----------------------------------------------------------------

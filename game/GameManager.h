@@ -79,7 +79,9 @@ class GameManager : public Component {
 
  public:
   std::string myPlacementId = "rewardedVideo";
-  std::string gameId = "furtif-local";
+  // Empty: the game's settings give it on creation (adsGameId).
+  std::string gameId;
+  // Also on when the settings say so (adsTestMode).
   bool testMode = false;
 
   // ---- Static operations: act on myslf --------------------------------------------------
