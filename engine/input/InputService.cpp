@@ -191,8 +191,11 @@ void InputService::applyKeyOrScreenEvent(const Event& event) {
       held_.erase(event.id);
       break;
     case EventKind::Screen:
-      world().screen().width = event.id;
-      world().screen().height = event.height;
+      // A minimised window reports 0 x 0; layouts divide by the screen size, so keep the last.
+      if (event.id > 0 && event.height > 0) {
+        world().screen().width = event.id;
+        world().screen().height = event.height;
+      }
       break;
     case EventKind::Orientation:
       world().screen().orientation = event.orientation;
