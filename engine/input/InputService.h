@@ -81,6 +81,7 @@ class InputService final : public Input {
   bool held(int code) const { return held_.count(code) != 0; }
 
   std::vector<Event> pending_;
+  std::vector<Event> deferred_;
   std::vector<Touch> touches_;
   std::set<int> downThisFrame_;
   std::set<int> held_;
