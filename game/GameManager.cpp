@@ -9,6 +9,7 @@
 #include "platform/Ads.h"
 #include "platform/GameSettings.h"
 #include "platform/UI.h"
+#include "platform/WebClient.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -115,17 +116,23 @@ void GameManager::reflect(Reflector<GameManager>& r) {
   r.operation("Restart", &GameManager::Restart);
   r.operation("Pausse", &GameManager::Pausse);
   r.operation("Select", &GameManager::Select);
+  r.operation("deadPubRegister", &GameManager::showReviveOffer);
+  r.operation("PlayPub", &GameManager::PlayPub);
+  r.operation("checkPlayer", &GameManager::checkPlayer);
+  r.operation("OnAdsReady", [](GameManager& m) { m.OnAdsReady(m.myPlacementId); });
+  // The argument is the AdResult: 0 Failed, 1 Skipped, 2 Finished.
+  r.operation("OnAdsDidFinish", [](GameManager& m, int result) {
+    m.OnAdsDidFinish(m.myPlacementId, static_cast<AdResult>(result));
+  });
 }
 
 // ---- Life cycle ------------------------------------------------------------------------------
 
 void GameManager::awake() {
   myslf = refTo(this);
-  // The ad identity comes from the game's settings unless the scene gives its own.
-  if (const auto* settings = world().findService<Settings>()) {
-    if (gameId.empty()) gameId = settings->game().adsGameId;
-    testMode = testMode || settings->game().adsTestMode;
-  }
+  const GameSettings& settings = world().service<Settings>().game();
+  if (gameId.empty()) gameId = settings.adsGameId;
+  testMode = testMode || settings.adsTestMode;
 }
 
 void GameManager::onDestroy() {
@@ -153,7 +160,7 @@ void GameManager::start() {
 
 void GameManager::update() {
   updateSelectorDisplay();
-  // The death, revive and connectivity steps come here, after the selector display.
+  updateReviveFlow();
 }
 
 // ---- Score, enemies, deaths ------------------------------------------------------------------
@@ -219,8 +226,88 @@ void GameManager::Pausse(int choix) {
   setActive(NPCs, !showLevels);
 }
 
-void GameManager::initializeAds() {
-  if (Ads* ads = world().findService<Ads>()) ads->initialize(gameId, testMode);
+void GameManager::initializeAds() { world().service<Ads>().initialize(gameId, testMode); }
+
+// ---- Death, revive and connectivity ----------------------------------------------------------
+
+void GameManager::updateReviveFlow() {
+  if (activePub) {
+    // The video counts as watched as soon as it was asked for.
+    OnAdsDidFinish(myPlacementId, AdResult::Finished);
+    checkPlayer();
+    deadLife = true;
+  }
+  if (deadPub == 1) {
+    timer += world().time().delta();
+    if (timer >= 1.0f && time) {
+      showReviveOffer();
+      time = false;
+    }
+  } else {
+    timer = 0.0f;
+  }
+}
+
+void GameManager::deadPubRegister() {
+  if (GameManager* m = myslf.get()) m->showReviveOffer();
+}
+
+void GameManager::showReviveOffer() {
+  if (deadPub == 1) {
+    setActive(restartMessage, true);
+    if (GameObject* prompt = restartMessage.get()) ScalePop(*prompt, 2.0f, 0.5f, 0.1f);
+  }
+  GetHtmlFromUri(world().service<Settings>().game().connectivityUrl);
+  initializeAds();
+  setActive(restartPub, true);
+  if (GameObject* control = restartPub.get()) ScalePop(*control, 2.0f, 0.5f, 0.1f);
+  setActive(textPub, true);
+  if (GameObject* caption = textPub.get()) ScalePop(*caption, 2.2f, 0.7f, 0.5f);
+}
+
+void GameManager::GetHtmlFromUri(const std::string& resource) {
+  const WebResponse response = world().service<WebClient>().get({resource, 5000});
+  activePubFail = !(response.answered() && response.status >= 200 && response.status < 299);
+}
+
+void GameManager::PlayPub() {
+  setActive(restartMessage, false);
+  setActive(restartPub, false);
+  setActive(textPub, false);
+  OnAdsReady(myPlacementId);
+  gameOver = false;
+  activePub = true;
+  deadLife = true;
+}
+
+void GameManager::OnAdsReady(const std::string& placementId) {
+  if (placementId == myPlacementId) world().service<Ads>().show(myPlacementId);
+}
+
+void GameManager::OnAdsDidFinish(const std::string&, AdResult showResult) {
+  switch (showResult) {
+    case AdResult::Failed:
+      world().log().info("The ad did not finish due to an error.");
+      break;
+    case AdResult::Skipped:
+      activePubFail = true;
+      break;
+    case AdResult::Finished:
+      activePubFinish = true;
+      break;
+  }
+}
+
+void GameManager::checkPlayer() {
+  if (!activePubFinish || activePubFail) {
+    world().prefs().setString("Erreur404", "true");
+    reloadScene();
+    return;
+  }
+  if (const GameObject* revived = playGame.get()) {
+    world().instantiate(*revived, revived->transform().position(), revived->transform().rotation());
+  }
+  activePub = false;
 }
 
 // ---- Weapon selector display -----------------------------------------------------------------
