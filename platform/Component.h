@@ -7,6 +7,7 @@
 // debug drawing, and `onDestroy`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -69,6 +70,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   std::uint64_t createdFrame_ = 0;
+  std::size_t slot_ = 0;
 };
 
 }  // namespace furtif

@@ -85,6 +85,7 @@ class GameObject : public Object {
   bool isTemplate_ = false;
   bool destroying_ = false;
   std::uint64_t serial_ = 0;
+  std::size_t slot_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
@@ -94,6 +95,7 @@ inline const std::shared_ptr<LifeToken>& Transform::lifeToken() const { return o
 }  // namespace furtif
 
 #include "platform/Component.h"
+#include "platform/Reflection.h"
 
 namespace furtif {
 

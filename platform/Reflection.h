@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <span>
@@ -152,6 +153,15 @@ void writeField(const std::vector<T>& in, Json& out) {
   writeArray(in.size(), out, [&](std::size_t i, Json& element) { writeField(in[i], element); });
 }
 
+// Maps by name are dumped as JSON objects (working state only).
+// With no `write`, makes `out` an empty object.
+void writeMember(Json& out, const std::string& key, const std::function<void(Json&)>& write);
+template <class V, class Less>
+void writeField(const std::map<std::string, V, Less>& in, Json& out) {
+  writeMember(out, {}, {});
+  for (const auto& [key, value] : in) writeMember(out, key, [&](Json& element) { writeField(value, element); });
+}
+
 // Copies into an instantiated tree point at the copy's own objects.
 template <class T>
 void remapField(T&, const RefRemap&) {}
@@ -280,16 +290,18 @@ class Reflector {
     FieldInfo f;
     f.name = std::move(name);
     f.readOnly = readOnly;
-    f.read = [member](Component& c, const Json& in, FieldReader& reader) {
-      readField(in, static_cast<T&>(c).*member, reader);
-    };
     f.write = [member](const Component& c, Json& out) { writeField(static_cast<const T&>(c).*member, out); };
-    if (!readOnly) {
-      f.copy = [member](const Component& from, Component& to, const RefRemap& map) {
-        auto& target = static_cast<T&>(to).*member;
-        target = static_cast<const T&>(from).*member;
-        remapField(target, map);
-      };
+    if constexpr (requires(V& v, const Json& in, FieldReader& reader) { readField(in, v, reader); }) {
+      if (!readOnly) {
+        f.read = [member](Component& c, const Json& in, FieldReader& reader) {
+          readField(in, static_cast<T&>(c).*member, reader);
+        };
+        f.copy = [member](const Component& from, Component& to, const RefRemap& map) {
+          auto& target = static_cast<T&>(to).*member;
+          target = static_cast<const T&>(from).*member;
+          remapField(target, map);
+        };
+      }
     }
     return f;
   }

@@ -73,6 +73,8 @@ class Transform {
   std::uint64_t version() const { return version_; }
 
  private:
+  friend class World;
+
   void markDirty();
   void refreshWorld() const;
 

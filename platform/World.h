@@ -118,8 +118,10 @@ class World {
   void scheduleCall(Component& target, std::string_view method, float delaySeconds);
   void cancelCalls(const Component& target, std::string_view method);
   bool hasCall(const Component& target, std::string_view method) const;
-  // Runs awake/onEnable of every component of `root`'s tree that is active (scene load order).
-  void awakeTree(GameObject& root);
+  // Objects and components made between these two calls get their creation hooks only at the
+  // end, in creation order, once every field is set (scene loads, instantiation). Nests.
+  void beginCreationBatch();
+  void endCreationBatch();
   void componentAdded(Component& component);
   void componentEnabledChanged(Component& component);
   void activationChanged(GameObject& object, bool active);
@@ -133,9 +135,12 @@ class World {
  private:
   struct DelayedCall;
   struct DelayedDestroy;
+  struct CloneMap;
 
   WorldService& serviceFor(std::type_index type) const;
-  GameObject& newObject(std::string name, bool isTemplate);
+  GameObject& newObject(std::string name, Transform* parent, bool isTemplate);
+  GameObject& cloneTree(const GameObject& original, Transform* parent, CloneMap& map);
+  void advanceTime(float realDelta);
   void runFixedSteps();
   void runStarts();
   void runUpdates();
@@ -143,6 +148,7 @@ class World {
   void endFrame();
   void destroyNow(GameObject& object);
   void destroyComponentNow(Component& component);
+  void cancelCallsOf(const GameObject& object);
   void clearScene();
   void compact();
   void callAwakeAndEnable(Component& component);
@@ -161,12 +167,15 @@ class World {
   std::unordered_map<std::string, std::uint32_t> tagIds_;
   std::uint64_t nextSerial_ = 1;
   bool needsCompaction_ = false;
+  int creationBatchDepth_ = 0;
+  std::size_t creationBatchStart_ = 0;
+  bool inFrame_ = false;
 
   std::vector<DelayedCall> calls_;
   std::uint64_t nextCallSerial_ = 0;
   std::vector<DelayedDestroy> pendingDestroys_;
   std::vector<Ref<Component>> pendingComponentDestroys_;
-  float fixedAccumulator_ = 0.0f;
+  double fixedAccumulator_ = 0.0;
 
   std::optional<int> pendingSceneLoad_;
   int sceneIndex_ = -1;

@@ -1,0 +1,349 @@
+// The preferences store on SQLite.
+//
+// One table of key -> value, where the value is an INTEGER or a TEXT. Our files carry an
+// application id and a format version in the SQLite header, so anything else (an unrelated
+// database, a damaged file, a newer format) is refused before a single byte is written.
+// Every write is one autocommitted statement in WAL mode with synchronous=FULL: the WAL is
+// synced before the call returns, so neither a killed process nor a power cut loses it.
+#include "platform/Preferences.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace furtif {
+namespace {
+
+// "Frtf" in the header's application id field.
+constexpr std::uint32_t applicationId = 0x46727466;
+constexpr std::uint32_t formatVersion = 1;
+
+constexpr const char* schemaSql =
+    "CREATE TABLE preferences ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " value ANY NOT NULL CHECK (typeof(value) = 'text' OR"
+    "   (typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647))"
+    ") STRICT, WITHOUT ROWID";
+
+constexpr int busyTimeoutMs = 2000;
+
+std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
+
+[[noreturn]] void fail(const std::filesystem::path& file, std::string_view what) {
+  throw PreferencesError("preferences file " + quoted(file) + ": " + std::string(what));
+}
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Leaves a prepared statement ready for its next use, whatever happens in between.
+class StatementUse {
+ public:
+  explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+  ~StatementUse() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// One SQLite connection to the store, with the checks that report a failure naming the file.
+struct Connection {
+  explicit Connection(const std::filesystem::path& file) : file(file) {}
+  ~Connection() { sqlite3_close_v2(handle); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  [[noreturn]] void failSql(std::string_view doing) const {
+    fail(file, std::string(doing) + ": " + sqlite3_errmsg(handle));
+  }
+
+  void exec(const char* sql, std::string_view doing) const {
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) failSql(doing);
+  }
+
+  Statement prepare(const char* sql) const {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      failSql("cannot read it as a preferences store");
+    }
+    return Statement(raw);
+  }
+
+  // The single integer a pragma or a count query returns.
+  std::int64_t queryInt(const char* sql, std::string_view doing) const {
+    Statement statement = prepare(sql);
+    int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) failSql(doing);
+    return sqlite3_column_int64(statement.get(), 0);
+  }
+
+  void bindKey(sqlite3_stmt* statement, std::string_view key) const {
+    // A null pointer would bind SQL NULL, not the empty key. SQLITE_STATIC: the key outlives
+    // every use, which ends before the caller returns.
+    const char* bytes = key.data() ? key.data() : "";
+    if (sqlite3_bind_text64(statement, 1, bytes, key.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
+      failSql("cannot use key");
+    }
+  }
+
+  void stepDone(sqlite3_stmt* statement, std::string_view doing) const {
+    if (sqlite3_step(statement) != SQLITE_DONE) failSql(doing);
+  }
+
+  std::filesystem::path file;
+  sqlite3* handle = nullptr;
+};
+
+void createParentFolder(const std::filesystem::path& file) {
+  std::filesystem::path parent = file.parent_path();
+  if (parent.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+  if (error) fail(file, "cannot create its folder: " + error.message());
+}
+
+void refuseNonFile(const std::filesystem::path& file) {
+  std::error_code error;
+  auto status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return;
+  if (error) fail(file, "cannot inspect it: " + error.message());
+  if (status.type() == std::filesystem::file_type::directory) fail(file, "is a directory, not a preferences store");
+  if (status.type() != std::filesystem::file_type::regular) fail(file, "is not a regular file");
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
+}
+
+// Judges an existing file by its SQLite header before SQLite touches it: opening a foreign
+// database could roll back its journal or checkpoint its WAL, which would change it.
+void checkHeader(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    fail(file, std::string("cannot open it: ") + std::strerror(errno));
+  }
+  std::array<unsigned char, 100> header{};
+  ssize_t got = ::pread(fd, header.data(), header.size(), 0);
+  int readError = errno;
+  ::close(fd);
+  if (got < 0) fail(file, std::string("cannot read it: ") + std::strerror(readError));
+  if (got == 0) return;  // a new, empty file becomes a store
+  constexpr std::string_view magic("SQLite format 3\0", 16);
+  if (static_cast<std::size_t>(got) < header.size() || !std::equal(magic.begin(), magic.end(), header.begin())) {
+    fail(file, "is not a preferences store (not an SQLite database); left untouched");
+  }
+  if (bigEndian32(&header[68]) != applicationId) {
+    fail(file, "is another program's SQLite database, not a Furtif preferences store; left untouched");
+  }
+  std::uint32_t version = bigEndian32(&header[60]);
+  if (version != formatVersion) {
+    fail(file, "has preferences format " + std::to_string(version) + ", this build reads format " +
+                   std::to_string(formatVersion) + "; left untouched");
+  }
+}
+
+void openConnection(Connection& db) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(db.file.c_str(), &db.handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string reason = db.handle ? sqlite3_errmsg(db.handle) : sqlite3_errstr(rc);
+    fail(db.file, "cannot open it: " + reason);
+  }
+  // SQLite quietly falls back to read-only; a store we cannot write would lose every write.
+  if (sqlite3_db_readonly(db.handle, "main") == 1) fail(db.file, "cannot open it for writing");
+  sqlite3_busy_timeout(db.handle, busyTimeoutMs);
+  // Our schema is fixed; nothing in a file should run code or reach other files.
+  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+// A brand-new file (no page written yet) becomes a store; the check and the creation share one
+// write transaction so that two processes starting together cannot both initialise it.
+void initialiseIfEmpty(Connection& db) {
+  if (db.queryInt("PRAGMA page_count", "is not a preferences store") != 0) return;
+  db.exec("BEGIN IMMEDIATE", "cannot initialise it");
+  try {
+    // Inside the transaction page 1 already counts, so look for another process's work instead.
+    bool untouched = db.queryInt("PRAGMA application_id", "cannot initialise it") == 0 &&
+                     db.queryInt("SELECT count(*) FROM sqlite_schema", "cannot initialise it") == 0;
+    if (untouched) {
+      db.exec(("PRAGMA application_id = " + std::to_string(applicationId)).c_str(), "cannot initialise it");
+      db.exec(("PRAGMA user_version = " + std::to_string(formatVersion)).c_str(), "cannot initialise it");
+      db.exec(schemaSql, "cannot initialise it");
+    }
+    db.exec("COMMIT", "cannot initialise it");
+  } catch (...) {
+    sqlite3_exec(db.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+// SQLite's report opens with a "*** in database main ***" banner, then one line per fault.
+std::string firstFault(std::string_view report) {
+  while (!report.empty()) {
+    std::string_view line = report.substr(0, report.find('\n'));
+    if (!line.starts_with("***")) return std::string(line);
+    report.remove_prefix(std::min(report.size(), line.size() + 1));
+  }
+  return "no detail";
+}
+
+void checkStoreIntact(const Connection& db) {
+  Statement check = db.prepare("PRAGMA quick_check");
+  if (sqlite3_step(check.get()) != SQLITE_ROW) db.failSql("is damaged");
+  auto text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+  std::string_view verdict = text ? text : "no verdict";
+  if (verdict != "ok") fail(db.file, "is damaged (" + firstFault(verdict) + "); left untouched");
+  std::int64_t columns = db.queryInt(
+      "SELECT count(*) FROM pragma_table_info('preferences') WHERE name IN ('key', 'value')",
+      "is not a preferences store");
+  if (columns != 2) fail(db.file, "lacks the preferences table; left untouched");
+}
+
+void configureDurability(Connection& db) {
+  Statement mode = db.prepare("PRAGMA journal_mode = WAL");
+  if (sqlite3_step(mode.get()) != SQLITE_ROW) db.failSql("cannot set its journal");
+  db.exec("PRAGMA synchronous = FULL", "cannot set durable writes");
+}
+
+}  // namespace
+
+struct Preferences::Database {
+  explicit Database(const std::filesystem::path& file) : connection(file) {}
+
+  Connection connection;  // closed after the statements below are finalised
+  Statement select;
+  Statement upsert;
+  Statement remove;
+  Statement listAll;
+};
+
+Preferences::Preferences(const std::filesystem::path& file) : file_(file), db_(std::make_unique<Database>(file)) {
+  refuseNonFile(file_);
+  checkHeader(file_);
+  createParentFolder(file_);
+  openConnection(db_->connection);
+  initialiseIfEmpty(db_->connection);
+  checkStoreIntact(db_->connection);
+  configureDurability(db_->connection);
+  db_->select = db_->connection.prepare("SELECT value FROM preferences WHERE key = ?1");
+  db_->upsert = db_->connection.prepare(
+      "INSERT INTO preferences (key, value) VALUES (?1, ?2)"
+      " ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+  db_->remove = db_->connection.prepare("DELETE FROM preferences WHERE key = ?1");
+  db_->listAll = db_->connection.prepare("SELECT key, value FROM preferences ORDER BY key");
+}
+
+Preferences::~Preferences() = default;
+
+std::filesystem::path Preferences::defaultPath() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  // The XDG rule: a relative value is invalid and ignored.
+  if (dataHome && *dataHome && std::filesystem::path(dataHome).is_absolute()) {
+    return std::filesystem::path(dataHome) / "furtif" / "preferences.sqlite3";
+  }
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::current_path();
+  return base / ".local" / "share" / "furtif" / "preferences.sqlite3";
+}
+
+namespace {
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+Preferences::Value columnValue(sqlite3_stmt* statement, int column) {
+  if (sqlite3_column_type(statement, column) == SQLITE_INTEGER) {
+    return static_cast<int>(sqlite3_column_int64(statement, column));  // the schema keeps it in range
+  }
+  return columnText(statement, column);
+}
+
+}  // namespace
+
+std::optional<Preferences::Value> Preferences::read(std::string_view key) const {
+  sqlite3_stmt* statement = db_->select.get();
+  StatementUse use(statement);
+  db_->connection.bindKey(statement, key);
+  int rc = sqlite3_step(statement);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) db_->connection.failSql("cannot read a preference");
+  return columnValue(statement, 0);
+}
+
+void Preferences::write(std::string_view key, const Value& value) {
+  sqlite3_stmt* statement = db_->upsert.get();
+  StatementUse use(statement);
+  db_->connection.bindKey(statement, key);
+  int rc = SQLITE_OK;
+  if (const int* number = std::get_if<int>(&value)) {
+    rc = sqlite3_bind_int(statement, 2, *number);
+  } else {
+    const std::string& text = std::get<std::string>(value);
+    rc = sqlite3_bind_text64(statement, 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+  if (rc != SQLITE_OK) db_->connection.failSql("cannot write a preference");
+  db_->connection.stepDone(statement, "cannot write a preference");
+}
+
+int Preferences::getInt(std::string_view key) const {
+  std::optional<Value> value = read(key);
+  const int* number = value ? std::get_if<int>(&*value) : nullptr;
+  return number ? *number : 0;
+}
+
+std::string Preferences::getString(std::string_view key) const {
+  std::optional<Value> value = read(key);
+  std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
+  return text ? std::move(*text) : std::string();
+}
+
+bool Preferences::hasKey(std::string_view key) const { return read(key).has_value(); }
+
+void Preferences::setInt(std::string_view key, int value) { write(key, value); }
+
+void Preferences::setString(std::string_view key, std::string_view value) { write(key, std::string(value)); }
+
+void Preferences::deleteKey(std::string_view key) {
+  sqlite3_stmt* statement = db_->remove.get();
+  StatementUse use(statement);
+  db_->connection.bindKey(statement, key);
+  db_->connection.stepDone(statement, "cannot delete a preference");
+}
+
+std::vector<std::pair<std::string, Preferences::Value>> Preferences::all() const {
+  sqlite3_stmt* statement = db_->listAll.get();
+  StatementUse use(statement);
+  std::vector<std::pair<std::string, Value>> entries;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    entries.emplace_back(columnText(statement, 0), columnValue(statement, 1));
+  }
+  if (rc != SQLITE_DONE) db_->connection.failSql("cannot list the preferences");
+  return entries;
+}
+
+}  // namespace furtif

@@ -1,0 +1,50 @@
+#include "platform/Camera.h"
+
+#include "platform/World.h"
+
+namespace furtif {
+
+void Camera::reflect(Reflector<Camera>& r) {
+  r.field("orthographicSize", &Camera::orthographicSize);
+  r.field("nearClip", &Camera::nearClip);
+  r.field("farClip", &Camera::farClip);
+  r.field("background", &Camera::background);
+}
+
+Camera* Camera::main(World& world) {
+  for (GameObject* object : world.findAllWithTag("MainCamera")) {
+    if (auto* camera = object->getComponent<Camera>(); camera && camera->enabled()) return camera;
+  }
+  return nullptr;
+}
+
+float Camera::aspect() const {
+  const Screen& screen = world().screen();
+  return screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1.0f;
+}
+
+Vector3 Camera::screenToWorldPoint(Vector3 screenPoint) const {
+  const Screen& screen = world().screen();
+  const float halfHeight = orthographicSize;
+  const float halfWidth = orthographicSize * aspect();
+  const float nx = screen.width > 0 ? screenPoint.x / static_cast<float>(screen.width) * 2.0f - 1.0f : 0.0f;
+  const float ny = screen.height > 0 ? screenPoint.y / static_cast<float>(screen.height) * 2.0f - 1.0f : 0.0f;
+  const Transform& t = transform();
+  return t.position() + t.right() * (nx * halfWidth) + t.up() * (ny * halfHeight) + t.forward() * screenPoint.z;
+}
+
+Vector3 Camera::worldToScreenPoint(Vector3 worldPoint) const {
+  const Screen& screen = world().screen();
+  const Transform& t = transform();
+  const Vector3 offset = worldPoint - t.position();
+  const float halfHeight = orthographicSize;
+  const float halfWidth = orthographicSize * aspect();
+  const float nx = halfWidth > 0.0f ? glm::dot(offset, t.right()) / halfWidth : 0.0f;
+  const float ny = halfHeight > 0.0f ? glm::dot(offset, t.up()) / halfHeight : 0.0f;
+  return {(nx + 1.0f) * 0.5f * static_cast<float>(screen.width), (ny + 1.0f) * 0.5f * static_cast<float>(screen.height),
+          glm::dot(offset, t.forward())};
+}
+
+FURTIF_COMPONENT(Camera)
+
+}  // namespace furtif

@@ -1,0 +1,312 @@
+#include "engine/scene/SceneLoader.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/Component.h"
+#include "platform/Material.h"
+#include "platform/Reflection.h"
+
+namespace furtif {
+
+namespace {
+
+// Turns nlohmann's byte offset into something a person can find in an editor.
+std::string lineAndColumn(const std::string& text, std::size_t byte) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string withoutLibraryPrefix(std::string message) {
+  // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> "syntax error ..."
+  const auto colon = message.find(": ");
+  if (message.rfind("[json.exception", 0) == 0 && colon != std::string::npos) message.erase(0, colon + 2);
+  return message;
+}
+
+const char* kindOf(const Json& value) {
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "an array";
+  if (value.is_string()) return "a string";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_null()) return "null";
+  return "a number";
+}
+
+class SceneReader final : public FieldReader {
+ public:
+  SceneReader(World& world, std::filesystem::path file) : world_(world), file_(std::move(file)) {}
+
+  void load(const Json& root) {
+    expect(root.is_object(), "", std::string("expected an object at the top, found ") + kindOf(root));
+    for (const auto& [key, value] : root.items()) {
+      if (key != "settings" && key != "materials" && key != "objects" && key != "templates") {
+        fail(key, "unknown key '" + key + "' (expected settings, materials, objects, templates)");
+      }
+    }
+    if (auto it = root.find("materials"); it != root.end()) readMaterials(*it);
+    if (auto it = root.find("templates"); it != root.end()) createList(*it, "templates", true);
+    if (auto it = root.find("objects"); it != root.end()) createList(*it, "objects", false);
+    for (const Pending& pending : pendingFields_) setFields(pending);
+    if (auto it = root.find("settings"); it != root.end()) readSettings(*it);
+  }
+
+  GameObject* resolveObject(const Json& value) override {
+    if (value.is_null()) return nullptr;
+    if (value.is_object()) {
+      if (value.size() != 1 || !value.contains("template") || !value["template"].is_string()) {
+        throw FieldError(R"(expected an object path or {"template": "Name"})");
+      }
+      const auto name = value["template"].get<std::string>();
+      GameObject* found = world_.findTemplate(name);
+      if (!found) throw FieldError("dangling reference: no template '" + name + "'");
+      return found;
+    }
+    if (!value.is_string()) throw FieldError(std::string("expected an object path, found ") + kindOf(value));
+    const auto path = value.get<std::string>();
+    GameObject* found = inTemplate_ ? world_.findTemplate(path) : nullptr;
+    if (!found) found = world_.find(path);
+    if (!found && !inTemplate_) found = world_.findTemplate(path);
+    if (!found) throw FieldError("dangling reference: no object '" + path + "'");
+    return found;
+  }
+
+  Component* resolveComponent(const Json& value, const ComponentMatcher& matcher) override {
+    GameObject* object = resolveObject(value);
+    if (!object) return nullptr;
+    for (const auto& component : object->components()) {
+      if (matcher.matches(*component)) return component.get();
+    }
+    throw FieldError("dangling reference: '" + value.get<std::string>() + "' has no " + matcher.typeName);
+  }
+
+  std::shared_ptr<Material> resolveMaterial(const Json& value) override {
+    if (value.is_null()) return nullptr;
+    if (!value.is_string()) throw FieldError(std::string("expected a material name, found ") + kindOf(value));
+    auto it = materials_.find(value.get<std::string>());
+    if (it == materials_.end()) {
+      throw FieldError("dangling reference: no material '" + value.get<std::string>() + "' in \"materials\"");
+    }
+    return it->second;
+  }
+
+ private:
+  struct Pending {
+    Component* component;
+    const Json* fields;
+    std::string path;
+    bool inTemplate;
+  };
+
+  [[noreturn]] void fail(const std::string& where, const std::string& fault) const {
+    throw SceneError(file_, where, fault);
+  }
+  void expect(bool condition, const std::string& where, const std::string& fault) const {
+    if (!condition) fail(where, fault);
+  }
+
+  void readMaterials(const Json& materials) {
+    expect(materials.is_object(), "materials", "expected an object of materials by name");
+    for (const auto& [name, def] : materials.items()) {
+      const std::string where = "materials." + name;
+      expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
+      Color color(1.0f);
+      for (const auto& [key, value] : def.items()) {
+        if (key != "color") fail(where + "." + key, "unknown key '" + key + "' (expected color)");
+        readValue(where + ".color", [&] { readField(value, color, *this); });
+      }
+      materials_[name] = std::make_shared<Material>(name, color);
+    }
+  }
+
+  void readSettings(const Json& settings) {
+    expect(settings.is_object(), "settings", "expected an object of sections by service");
+    for (const auto& [key, section] : settings.items()) {
+      WorldService* owner = nullptr;
+      for (const auto& service : world_.services()) {
+        if (!service->settingsKey().empty() && service->settingsKey() == key) owner = service.get();
+      }
+      if (!owner) fail("settings." + key, "unknown settings section '" + key + "'");
+      readValue("settings." + key, [&] { owner->configure(section); });
+    }
+  }
+
+  template <class F>
+  void readValue(const std::string& where, F&& read) {
+    try {
+      read();
+    } catch (const FieldError& e) {
+      fail(where, e.what());
+    } catch (const Json::exception& e) {
+      fail(where, withoutLibraryPrefix(e.what()));
+    }
+  }
+
+  void createList(const Json& list, const std::string& where, bool templates) {
+    expect(list.is_array(), where, std::string("expected an array of objects, found ") + kindOf(list));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      createObject(list[i], where + "[" + std::to_string(i) + "]", nullptr, templates);
+    }
+  }
+
+  void createObject(const Json& def, const std::string& where, Transform* parent, bool asTemplate) {
+    expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
+    static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                  "components", "children"};
+    for (const auto& [key, value] : def.items()) {
+      if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
+        fail(where + "." + key, "unknown key '" + key + "'");
+      }
+    }
+    auto name = def.find("name");
+    expect(name != def.end() && name->is_string(), where, "every object needs a \"name\" string");
+    GameObject& object = asTemplate && !parent ? world_.createTemplate(name->get<std::string>())
+                                               : world_.createObject(name->get<std::string>(), parent);
+    readObjectHeader(def, where, object);
+    if (auto it = def.find("components"); it != def.end()) {
+      expect(it->is_array(), where + ".components", "expected an array of components");
+      for (std::size_t i = 0; i < it->size(); ++i) {
+        addComponent(object, (*it)[i], where + ".components[" + std::to_string(i) + "]", asTemplate);
+      }
+    }
+    if (auto it = def.find("children"); it != def.end()) {
+      expect(it->is_array(), where + ".children", "expected an array of objects");
+      for (std::size_t i = 0; i < it->size(); ++i) {
+        createObject((*it)[i], where + ".children[" + std::to_string(i) + "]", &object.transform(), asTemplate);
+      }
+    }
+  }
+
+  void readObjectHeader(const Json& def, const std::string& where, GameObject& object) {
+    if (auto it = def.find("tag"); it != def.end()) {
+      std::string tag;
+      readValue(where + ".tag", [&] { readField(*it, tag, *this); });
+      object.setTag(tag);
+    }
+    if (auto it = def.find("layer"); it != def.end()) {
+      int layer = 0;
+      readValue(where + ".layer", [&] {
+        readField(*it, layer, *this);
+        if (layer < 0 || layer > 31) throw FieldError("layer must be in 0..31");
+      });
+      object.setLayer(layer);
+    }
+    Vector3 v{0.0f};
+    if (auto it = def.find("position"); it != def.end()) {
+      readValue(where + ".position", [&] { readField(*it, v, *this); });
+      object.transform().setLocalPosition(v);
+    }
+    if (auto it = def.find("rotation"); it != def.end()) {
+      readValue(where + ".rotation", [&] { readField(*it, v, *this); });
+      object.transform().setLocalEulerAngles(v);
+    }
+    if (auto it = def.find("scale"); it != def.end()) {
+      readValue(where + ".scale", [&] { readField(*it, v, *this); });
+      object.transform().setLocalScale(v);
+    }
+    if (auto it = def.find("active"); it != def.end()) {
+      bool active = true;
+      readValue(where + ".active", [&] { readField(*it, active, *this); });
+      object.setActive(active);
+    }
+  }
+
+  void addComponent(GameObject& object, const Json& def, const std::string& where, bool inTemplate) {
+    expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
+    for (const auto& [key, value] : def.items()) {
+      if (key != "type" && key != "enabled" && key != "fields") {
+        fail(where + "." + key, "unknown key '" + key + "' (expected type, enabled, fields)");
+      }
+    }
+    auto typeName = def.find("type");
+    expect(typeName != def.end() && typeName->is_string(), where, "every component needs a \"type\" string");
+    const TypeInfo* type = TypeRegistry::instance().find(typeName->get<std::string>());
+    if (!type) fail(where + ".type", "unknown component '" + typeName->get<std::string>() + "'");
+    Component& component = object.addComponent(*type);
+    if (auto it = def.find("enabled"); it != def.end()) {
+      bool enabled = true;
+      readValue(where + ".enabled", [&] { readField(*it, enabled, *this); });
+      component.setEnabled(enabled);
+    }
+    if (auto it = def.find("fields"); it != def.end()) {
+      expect(it->is_object(), where + ".fields", "expected an object of field values");
+      pendingFields_.push_back({&component, &*it, where + ".fields", inTemplate});
+    }
+  }
+
+  // After every object exists, so references may point forwards.
+  void setFields(const Pending& pending) {
+    const TypeInfo& type = pending.component->type();
+    inTemplate_ = pending.inTemplate;
+    for (const auto& [name, value] : pending.fields->items()) {
+      const std::string where = pending.path + "." + name;
+      const FieldInfo* field = type.findField(name);
+      if (!field) fail(where, "unknown field '" + name + "' on " + type.name());
+      if (field->readOnly) fail(where, "field '" + name + "' on " + type.name() + " is working state, not settable");
+      readValue(where, [&] { field->read(*pending.component, value, *this); });
+    }
+  }
+
+  World& world_;
+  std::filesystem::path file_;
+  std::map<std::string, std::shared_ptr<Material>> materials_;
+  std::vector<Pending> pendingFields_;
+  bool inTemplate_ = false;
+};
+
+}  // namespace
+
+Json readJsonFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw SceneError(file, "", "cannot open the file");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw SceneError(file, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0),
+                     "malformed JSON: " + withoutLibraryPrefix(e.what()));
+  }
+}
+
+void loadSceneInto(World& world, const std::filesystem::path& file) {
+  const Json root = readJsonFile(file);
+  SceneReader reader(world, file);
+  reader.load(root);
+}
+
+std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file) {
+  const Json root = readJsonFile(file);
+  auto fail = [&](const std::string& where, const std::string& fault) { throw SceneError(file, where, fault); };
+  if (!root.is_object() || !root.contains("scenes") || !root["scenes"].is_array()) {
+    fail("", R"(expected {"scenes": [{"name": ..., "file": ...}, ...]})");
+  }
+  std::vector<SceneEntry> entries;
+  const Json& scenes = root["scenes"];
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::string where = "scenes[" + std::to_string(i) + "]";
+    const Json& entry = scenes[i];
+    if (!entry.is_object()) fail(where, "expected an object");
+    for (const auto& [key, value] : entry.items()) {
+      if (key != "name" && key != "file") fail(where + "." + key, "unknown key '" + key + "'");
+    }
+    if (!entry.contains("name") || !entry["name"].is_string()) fail(where, "needs a \"name\" string");
+    if (!entry.contains("file") || !entry["file"].is_string()) fail(where, "needs a \"file\" string");
+    entries.push_back({entry["name"].get<std::string>(), file.parent_path() / entry["file"].get<std::string>()});
+  }
+  return entries;
+}
+
+}  // namespace furtif

@@ -1,0 +1,23 @@
+// Reads scene files and the build list (format: docs/scene-format.md).
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "engine/scene/SceneError.h"
+#include "platform/World.h"
+
+namespace furtif {
+
+// Adds the file's objects, templates and materials to `world` and hands each "settings" section
+// to its service. Throws SceneError; on error the objects added so far stay for the caller to clear.
+void loadSceneInto(World& world, const std::filesystem::path& file);
+
+// The build list: {"scenes": [{"name": "Menu", "file": "scenes/Menu.json"}, ...]}; files are
+// relative to the list's folder.
+std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file);
+
+// Parses a JSON file, turning syntax errors into SceneError with line and column.
+Json readJsonFile(const std::filesystem::path& file);
+
+}  // namespace furtif

@@ -1,0 +1,102 @@
+#include "engine/sim/SimRunner.h"
+
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+
+#include "engine/scene/SceneLoader.h"
+#include "engine/sim/Script.h"
+#include "engine/sim/WorldDump.h"
+
+namespace furtif {
+
+SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>& buildList) {
+  const bool numeric = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (numeric) {
+    const auto index = std::stoll(scene);
+    if (index >= static_cast<long long>(buildList.size())) {
+      throw std::invalid_argument("scene " + scene + " is not in the build list (it has " +
+                                  std::to_string(buildList.size()) + " scenes)");
+    }
+    return {static_cast<int>(index), buildList[index].file};
+  }
+  for (std::size_t i = 0; i < buildList.size(); ++i) {
+    if (buildList[i].name == scene) return {static_cast<int>(i), buildList[i].file};
+  }
+  const std::filesystem::path file(scene);
+  if (file.extension() == ".json") {
+    std::error_code ec;
+    for (std::size_t i = 0; i < buildList.size(); ++i) {
+      if (std::filesystem::equivalent(buildList[i].file, file, ec)) return {static_cast<int>(i), buildList[i].file};
+    }
+    return {-1, file};
+  }
+  throw std::invalid_argument("no scene '" + scene + "': give a build-list index, a scene name or a .json file");
+}
+
+void loadChosenScene(World& world, const SceneChoice& choice) {
+  if (choice.index >= 0) {
+    world.loadSceneNow(choice.index);
+  } else {
+    world.loadSceneFileNow(choice.file);
+  }
+}
+
+namespace {
+
+void writeDump(World& world, const std::filesystem::path& file) {
+  std::ofstream out(file);
+  if (!out) throw std::runtime_error("cannot write the dump to '" + file.string() + "'");
+  out << std::setw(2) << dumpWorld(world) << '\n';
+  if (!out) throw std::runtime_error("cannot write the dump to '" + file.string() + "'");
+}
+
+void printSummary(World& world, std::ostream& out) {
+  out << "scene " << world.currentSceneIndex() << " '" << world.currentSceneName() << "': "
+      << world.time().frameCount() << " frames, " << std::fixed << std::setprecision(2) << world.time().sinceStart()
+      << " s of game time, " << world.objects().size() << " objects, " << world.log().lines().size()
+      << " log lines\n";
+  for (const auto& [key, value] : world.prefs().all()) {
+    out << "  " << key << " = ";
+    std::visit([&](const auto& v) { out << v; }, value);
+    out << '\n';
+  }
+}
+
+}  // namespace
+
+int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    if (options.frames < 0) throw std::invalid_argument("--frames must not be negative");
+    if (!(options.frameTime >= 0.0f)) throw std::invalid_argument("--dt must not be negative");
+    const auto buildList = loadBuildList(options.assets / "scenes.json");
+    const SceneChoice choice = chooseScene(options.scene, buildList);
+    std::optional<Script> script;
+    if (options.script) script = Script::load(*options.script);
+    Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
+    World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
+                 .buildList = buildList});
+    loadChosenScene(world, choice);
+    for (long long frame = 1; frame <= options.frames; ++frame) {
+      if (script) script->runFrame(frame, world);
+      world.step(options.frameTime);
+    }
+    if (options.dump) writeDump(world, *options.dump);
+    printSummary(world, out);
+    return 0;
+  } catch (const SceneError& e) {
+    err << "furtif: " << e.what() << '\n';
+    return 2;
+  } catch (const PreferencesError& e) {
+    err << "furtif: " << e.what() << '\n';
+    return 1;
+  } catch (const std::invalid_argument& e) {
+    err << "furtif: " << e.what() << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    err << "furtif: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace furtif

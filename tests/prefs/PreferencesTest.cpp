@@ -1,0 +1,302 @@
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <set>
+
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+using test::TempFolder;
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Runs SQL on a file with plain SQLite, as another program would.
+void runSql(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+TEST(Preferences, ValuesSurviveClosingAndReopening) {
+  TempFolder folder;
+  fs::path file = folder / "nested/deeper/prefs.sqlite3";
+  {
+    Preferences prefs(file);
+    prefs.setInt("Score", 1200);
+    prefs.setInt("Min", INT_MIN);
+    prefs.setInt("Max", INT_MAX);
+    prefs.setString("Armes", "couteau,gun");
+    prefs.setString("Texte", "ACHETÉ");
+    prefs.setString("Vide", "");
+    prefs.setString("Nul", "a\0b"s);
+    prefs.setInt("Score", 1300);
+  }
+  Preferences prefs(file);
+  EXPECT_EQ(prefs.getInt("Score"), 1300);
+  EXPECT_EQ(prefs.getInt("Min"), INT_MIN);
+  EXPECT_EQ(prefs.getInt("Max"), INT_MAX);
+  EXPECT_EQ(prefs.getString("Armes"), "couteau,gun");
+  EXPECT_EQ(prefs.getString("Texte"), "ACHETÉ");
+  EXPECT_TRUE(prefs.hasKey("Vide"));
+  EXPECT_EQ(prefs.getString("Nul"), "a\0b"s);
+
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : prefs.all()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Armes", "Max", "Min", "Nul", "Score", "Texte", "Vide"}));
+}
+
+TEST(Preferences, AbsentKeysReadAsZeroAndEmpty) {
+  TempFolder folder;
+  Preferences prefs(folder / "prefs.sqlite3");
+  EXPECT_EQ(prefs.getInt("Niveau"), 0);
+  EXPECT_EQ(prefs.getString("lastArme"), "");
+  EXPECT_FALSE(prefs.hasKey("Niveau"));
+
+  prefs.setInt("Niveau", 4);
+  prefs.deleteKey("Niveau");
+  EXPECT_FALSE(prefs.hasKey("Niveau"));
+  EXPECT_EQ(prefs.getInt("Niveau"), 0);
+  prefs.deleteKey("never written");
+  EXPECT_TRUE(prefs.all().empty());
+}
+
+TEST(Preferences, WritingTheOtherKindReplacesTheValue) {
+  TempFolder folder;
+  fs::path file = folder / "prefs.sqlite3";
+  {
+    Preferences prefs(file);
+    prefs.setInt("k", 7);
+    prefs.setString("k", "7");
+  }
+  Preferences prefs(file);
+  EXPECT_EQ(prefs.getInt("k"), 0) << "an integer read of a string key gives the absent value";
+  EXPECT_EQ(prefs.getString("k"), "7");
+  prefs.setInt("k", 9);
+  EXPECT_EQ(prefs.getString("k"), "");
+  EXPECT_EQ(prefs.getInt("k"), 9);
+  ASSERT_EQ(prefs.all().size(), 1u);
+  EXPECT_EQ(prefs.all()[0].second, Preferences::Value(9));
+}
+
+TEST(Preferences, KeysAndValuesAreStoredLiterally) {
+  const std::vector<std::string> keys = {
+      "'; DROP TABLE preferences; --", "\" OR 1=1 --", "a'b", "%", "_", "?1", ":key", "", "x\0y"s, "x",
+  };
+  TempFolder folder;
+  fs::path file = folder / "prefs.sqlite3";
+  {
+    Preferences prefs(file);
+    for (std::size_t i = 0; i < keys.size(); ++i) prefs.setInt(keys[i], static_cast<int>(i) + 1);
+    prefs.setString("value", "'); DELETE FROM preferences; --");
+  }
+  Preferences prefs(file);
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(prefs.getInt(keys[i]), static_cast<int>(i) + 1) << i;
+  EXPECT_EQ(prefs.getString("value"), "'); DELETE FROM preferences; --");
+  EXPECT_EQ(prefs.all().size(), keys.size() + 1);
+  EXPECT_FALSE(prefs.hasKey("a"));
+  EXPECT_EQ(prefs.getInt(std::string_view()), prefs.getInt("")) << "a default view is the empty key";
+}
+
+fs::path makeStore(const fs::path& file, const std::function<void(Preferences&)>& fill = {}) {
+  Preferences prefs(file);
+  if (fill) fill(prefs);
+  return file;
+}
+
+struct RefusedCase {
+  const char* name;
+  std::function<fs::path(const TempFolder&)> make;
+  const char* reason;  // part of the message
+};
+
+const RefusedCase refusedCases[] = {
+    {"random bytes",
+     [](const TempFolder& folder) {
+       std::mt19937 generator(7);
+       std::string bytes(8192, '\0');
+       for (char& c : bytes) c = static_cast<char>(generator());
+       writeBytes(folder / "prefs.sqlite3", bytes);
+       return folder / "prefs.sqlite3";
+     },
+     "not an SQLite database"},
+    {"a short text file",
+     [](const TempFolder& folder) {
+       writeBytes(folder / "prefs.txt", "Score=100\n");
+       return folder / "prefs.txt";
+     },
+     "not an SQLite database"},
+    {"a foreign SQLite database",
+     [](const TempFolder& folder) {
+       runSql(folder / "other.db", "CREATE TABLE preferences (key TEXT, value ANY); INSERT INTO preferences VALUES ('Score', 5)");
+       return folder / "other.db";
+     },
+     "another program"},
+    {"a store of a newer format",
+     [](const TempFolder& folder) {
+       fs::path file = makeStore(folder / "prefs.sqlite3");
+       runSql(file, "PRAGMA user_version = 2");
+       return file;
+     },
+     "format 2"},
+    {"a store whose pages are damaged",
+     [](const TempFolder& folder) {
+       fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) {
+         for (int i = 0; i < 200; ++i) prefs.setString("key" + std::to_string(i), std::string(100, 'v'));
+       });
+       std::string bytes = readBytes(file);
+       for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(0xA5);
+       writeBytes(file, bytes);
+       return file;
+     },
+     "damaged"},
+    {"a directory",
+     [](const TempFolder& folder) {
+       fs::create_directory(folder / "prefs.sqlite3");
+       return folder / "prefs.sqlite3";
+     },
+     "directory"},
+    {"a path under a regular file",
+     [](const TempFolder& folder) {
+       writeBytes(folder / "plain", "x");
+       return folder / "plain" / "prefs.sqlite3";
+     },
+     "cannot open it"},
+};
+
+TEST(Preferences, RefusesWhatIsNotOneOfOurStoresAndLeavesItUntouched) {
+  for (const RefusedCase& c : refusedCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    fs::path file = c.make(folder);
+    std::set<std::string> entriesBefore = entriesOf(folder.path());
+    std::string bytesBefore = fs::is_regular_file(file) ? readBytes(file) : "";
+
+    try {
+      Preferences prefs(file);
+      ADD_FAILURE() << "opened";
+    } catch (const PreferencesError& error) {
+      std::string message = error.what();
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    EXPECT_EQ(entriesOf(folder.path()), entriesBefore);
+    if (fs::is_regular_file(file)) {
+      EXPECT_TRUE(readBytes(file) == bytesBefore) << "file changed";
+    }
+  }
+}
+
+TEST(Preferences, RefusesAFileItMayNotReadOrWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempFolder folder;
+  fs::path file = makeStore(folder / "prefs.sqlite3");
+  for (auto mode : {fs::perms::none, fs::perms::owner_read}) {
+    fs::permissions(file, mode);
+    EXPECT_THROW(Preferences{file}, PreferencesError);
+  }
+}
+
+TEST(Preferences, AnEmptyFileBecomesAStore) {
+  TempFolder folder;
+  fs::path file = folder / "prefs.sqlite3";
+  writeBytes(file, "");
+  {
+    Preferences prefs(file);
+    prefs.setInt("Niveau", 3);
+  }
+  EXPECT_EQ(Preferences(file).getInt("Niveau"), 3);
+}
+
+// The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.
+TEST(Preferences, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
+  TempFolder folder;
+  fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 1); });
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Preferences prefs(file);
+    prefs.setInt("Score", 2);
+    prefs.setString("lastArme", "ak47");
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  Preferences prefs(file);
+  EXPECT_EQ(prefs.getInt("Score"), 2);
+  EXPECT_EQ(prefs.getString("lastArme"), "ak47");
+}
+
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+  }
+  ~ScopedEnv() {
+    if (saved_) setenv(name_, saved_->c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(Preferences, DefaultPathFollowsTheXdgDataHome) {
+  ScopedEnv xdg("XDG_DATA_HOME");
+  ScopedEnv home("HOME");
+  setenv("HOME", "/home/joueur", 1);
+
+  setenv("XDG_DATA_HOME", "/data/xdg", 1);
+  EXPECT_EQ(Preferences::defaultPath(), fs::path("/data/xdg/furtif/preferences.sqlite3"));
+  for (const char* ignored : {"", "relative/dir"}) {
+    setenv("XDG_DATA_HOME", ignored, 1);
+    EXPECT_EQ(Preferences::defaultPath(), fs::path("/home/joueur/.local/share/furtif/preferences.sqlite3")) << ignored;
+  }
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(Preferences::defaultPath(), fs::path("/home/joueur/.local/share/furtif/preferences.sqlite3"));
+}
+
+}  // namespace
+}  // namespace furtif

@@ -1,0 +1,144 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/sim/Script.h"
+#include "engine/sim/WorldDump.h"
+#include "engine/scene/SceneError.h"
+#include "tests/support/RunFurtif.h"
+#include "tests/support/Spy.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+using ::testing::HasSubstr;
+using test::runFurtif;
+
+std::vector<std::string> simArgs(const test::TempFolder& folder, const std::string& scene, const std::string& script,
+                                  const std::string& dump, const std::string& seed = "7") {
+  std::vector<std::string> args{"sim", "--scene", scene, "--frames", "90", "--dt", "0.02", "--seed", seed,
+                                "--prefs", (folder / "prefs.sqlite3").string(), "--quiet"};
+  if (!script.empty()) args.insert(args.end(), {"--script", script});
+  if (!dump.empty()) args.insert(args.end(), {"--dump", dump});
+  return args;
+}
+
+TEST(SimScript, ActionsReachTheWorldAndTheDumpShowsThem) {
+  test::TestWorld w;
+  w->loadSceneFileNow(test::fixture("scenes/spies.json"));
+  const Script script = Script::parse(nlohmann::json::parse(R"({"actions": [
+    {"frame": 1, "do": "pref", "key": "Score", "int": 300},
+    {"frame": 1, "do": "pref", "key": "lastArme", "string": "gun"},
+    {"frame": 2, "do": "set", "object": "left", "component": "Spy", "field": "label", "value": "renamed"},
+    {"frame": 3, "do": "call", "object": "right", "component": "Spy", "operation": "Ping"},
+    {"frame": 3, "do": "call", "object": "right", "component": "Spy", "operation": "PingWith", "arg": 4},
+    {"frame": 4, "do": "timeScale", "value": 0.5}
+  ]})"), "script.json");
+  for (long long frame = 1; frame <= 10; ++frame) {
+    script.runFrame(frame, *w);
+    w->step(0.02f);
+  }
+  const auto dump = dumpWorld(*w);
+  EXPECT_EQ(dump["frames"], 10);
+  EXPECT_EQ(dump["preferences"]["Score"], 300);
+  EXPECT_EQ(dump["preferences"]["lastArme"], "gun");
+  EXPECT_EQ(dump["timeScale"], 0.5);
+  EXPECT_EQ(dump["scene"]["name"], "spies");
+  ASSERT_EQ(dump["objects"].size(), 2u);
+  EXPECT_EQ(dump["objects"][0]["path"], "left");
+  EXPECT_EQ(dump["objects"][0]["components"][0]["fields"]["label"], "renamed");
+  EXPECT_EQ(dump["objects"][0]["components"][0]["fields"]["other"], "right");
+  EXPECT_EQ(dump["objects"][1]["components"][0]["fields"]["pings"], 1);
+  EXPECT_NE(std::find(test::Spy::calls().begin(), test::Spy::calls().end(), "right:PingWith 4"), test::Spy::calls().end());
+}
+
+struct BadScript {
+  const char* name;
+  const char* script;
+  long long failingFrame;  // 0: refused when loaded
+  const char* message;
+};
+
+TEST(SimScript, BadActionsAreReportedWithTheirPlace) {
+  const BadScript cases[] = {
+      {"unknown action", R"({"actions": [{"frame": 1, "do": "jump"}]})", 0, "actions[0].do: unknown action 'jump'"},
+      {"no frame", R"({"actions": [{"do": "pref", "key": "a", "int": 1}]})", 0, "actions[0].frame"},
+      {"unknown key", R"({"actions": [{"frame": 1, "do": "pref", "key": "a", "int": 1, "colour": 2}]})", 0,
+       "actions[0].colour: unknown key 'colour'"},
+      {"both kinds", R"({"actions": [{"frame": 1, "do": "pref", "key": "a", "int": 1, "string": "b"}]})", 0,
+       "exactly one of"},
+      {"unknown operation", R"({"actions": [{"frame": 1, "do": "call", "object": "left", "component": "Spy", "operation": "Pong"}]})",
+       0, "actions[0].operation: no operation 'Pong' on Spy"},
+      {"unknown field", R"({"actions": [{"frame": 1, "do": "set", "object": "left", "component": "Spy", "field": "x", "value": 1}]})",
+       0, "actions[0].field: unknown field 'x' on Spy"},
+      {"missing object", R"({"actions": [{"frame": 5, "do": "call", "object": "nobody", "component": "Spy", "operation": "Ping"}]})",
+       5, "actions[0]: no object 'nobody' (frame 5)"},
+      {"wrong value type", R"({"actions": [{"frame": 2, "do": "set", "object": "left", "component": "Spy", "field": "label", "value": 1}]})",
+       2, "value: expected a string"},
+      {"not a list", R"({"actions": {"frame": 1}})", 0, "actions: expected an array"},
+  };
+  for (const BadScript& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestWorld w;
+    w->loadSceneFileNow(test::fixture("scenes/spies.json"));
+    try {
+      const Script script = Script::parse(nlohmann::json::parse(c.script), "bad.json");
+      ASSERT_NE(c.failingFrame, 0) << "the script was accepted";
+      for (long long frame = 1; frame < c.failingFrame; ++frame) script.runFrame(frame, *w);
+      script.runFrame(c.failingFrame, *w);
+      FAIL() << "the action ran";
+    } catch (const SceneError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("'bad.json': "));
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+}
+
+TEST(SimCommand, SameSceneScriptAndSeedGiveIdenticalDumps) {
+  test::TempFolder first;
+  test::TempFolder second;
+  const auto script = test::asset("scripts/demo.json").string();
+  const auto a = (first / "dump.json").string();
+  const auto b = (second / "dump.json").string();
+  ASSERT_EQ(runFurtif(simArgs(first, "Demo", script, a)).status, 0);
+  ASSERT_EQ(runFurtif(simArgs(second, "0", script, b)).status, 0);
+  const std::string dumpA = test::readText(a);
+  EXPECT_FALSE(dumpA.empty());
+  EXPECT_EQ(dumpA, test::readText(b));
+}
+
+TEST(SimCommand, BadFilesExitWithStatusTwoAndNameTheFile) {
+  test::TempFolder folder;
+  const auto script = test::writeFile(folder, "script.json", "{\"actions\": [").string();
+  auto result = runFurtif(simArgs(folder, "0", script, ""));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.err, HasSubstr(script + "': line 1, column 14: malformed JSON"));
+
+  const auto scene = test::writeFile(folder, "scene.json", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})").string();
+  result = runFurtif(simArgs(folder, scene, "", ""));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.err, HasSubstr(scene + "': objects[0].components[0].type: unknown component 'Nope'"));
+}
+
+TEST(SimCommand, UnknownSceneArgumentIsRefused) {
+  test::TempFolder folder;
+  for (const char* scene : {"99", "Nowhere"}) {
+    const auto result = runFurtif(simArgs(folder, scene, "", ""));
+    EXPECT_EQ(result.status, 2) << scene;
+    EXPECT_THAT(result.err, HasSubstr("scene")) << scene;
+  }
+}
+
+TEST(SimCommand, APreferencesFileThatIsNotOursStopsTheProgram) {
+  test::TempFolder folder;
+  const auto prefs = test::writeFile(folder, "prefs.sqlite3", "this is not a database, but somebody's notes");
+  const auto result = runFurtif({"sim", "--scene", "0", "--frames", "1", "--prefs", prefs.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr(prefs.string()));
+  EXPECT_EQ(test::readText(prefs.string()), "this is not a database, but somebody's notes");
+}
+
+}  // namespace
+}  // namespace furtif

@@ -1,0 +1,18 @@
+// Runs the real `furtif` program, for tests of its command line, exit status and files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace furtif::test {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+RunResult runFurtif(const std::vector<std::string>& args);
+std::string readText(const std::string& file);
+
+}  // namespace furtif::test

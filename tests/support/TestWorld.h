@@ -1,0 +1,45 @@
+// A real world for tests: a preferences file in a fresh temporary folder, a silent log and the
+// shipped build list.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/World.h"
+
+namespace furtif::test {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::filesystem::path fixture(const std::string& relative);
+std::filesystem::path asset(const std::string& relative);
+
+struct TestWorld {
+  explicit TestWorld(std::uint32_t seed = 1, std::vector<SceneEntry> buildList = {});
+
+  TempFolder folder;
+  std::unique_ptr<Preferences> prefs;
+  std::unique_ptr<World> world;
+
+  World& operator*() { return *world; }
+  World* operator->() { return world.get(); }
+  // Steps `frames` frames of `dt` seconds.
+  void run(int frames, float dt = 0.02f);
+};
+
+// Writes `text` to `folder/name` and returns its path.
+std::filesystem::path writeFile(const TempFolder& folder, const std::string& name, const std::string& text);
+
+}  // namespace furtif::test
