@@ -68,8 +68,6 @@ float readSetting(const Json& section, const std::string& key, float low, float 
   return v;
 }
 
-float horizontalDistance(Vector3 a, Vector3 b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); }
-
 }  // namespace
 
 DetourNavigation::DetourNavigation(World& world) : Navigation(world) {
@@ -255,7 +253,6 @@ void DetourNavigation::labelIslands() {
   if (!tile || !tile->header) return;
   int count = tile->header->polyCount;
   islands_.assign(count, -1);
-  dtPolyRef base = mesh.getPolyRefBase(tile);
   int next = 0;
   std::vector<int> stack;
   for (int start = 0; start < count; ++start) {
@@ -278,7 +275,6 @@ void DetourNavigation::labelIslands() {
     }
     ++next;
   }
-  (void)base;
 }
 
 int DetourNavigation::islandOf(dtPolyRef ref) const {
@@ -334,7 +330,8 @@ std::vector<Vector3> DetourNavigation::calculatePath(Vector3 from, Vector3 to) c
 
 void DetourNavigation::drawNavMesh(DebugDraw& draw) const {
   if (!navMesh_) return;
-  const dtMeshTile* tile = navMesh_->getTile(0);
+  const dtNavMesh& mesh = *navMesh_;
+  const dtMeshTile* tile = mesh.getTile(0);
   if (!tile || !tile->header) return;
   for (int i = 0; i < tile->header->polyCount; ++i) {
     const dtPoly& poly = tile->polys[i];

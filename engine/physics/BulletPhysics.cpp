@@ -527,6 +527,7 @@ bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
 
 void BulletPhysics::syncAll() {
   for (auto& proxy : colliders_) syncCollider(*proxy);
+  updateMembership();
   syncedFrame_ = world().time().frameCount();
   syncPending_ = false;
 }
