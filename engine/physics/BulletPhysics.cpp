@@ -211,45 +211,6 @@ struct QueryFilter {
   }
 };
 
-ColliderProxy& proxyOf(const btBroadphaseProxy* proxy) {
-  auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-  return *static_cast<ColliderProxy*>(object->getUserPointer());
-}
-
-// Broadphase ray walk; `visit` runs the exact test of each candidate.
-template <class Visit>
-struct RayWalk : btBroadphaseRayCallback {
-  Visit visit;
-  RayWalk(Vector3 direction, float length, Visit v) : visit(std::move(v)) {
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = direction[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
-    }
-    m_lambda_max = length;
-  }
-  bool process(const btBroadphaseProxy* proxy) override {
-    visit(proxyOf(proxy));
-    return true;
-  }
-};
-
-template <class Visit>
-struct AabbWalk : btBroadphaseAabbCallback {
-  Visit visit;
-  explicit AabbWalk(Visit v) : visit(std::move(v)) {}
-  bool process(const btBroadphaseProxy* proxy) override {
-    visit(proxyOf(proxy));
-    return true;
-  }
-};
-
-template <class Visit>
-void walkRay(btDbvtBroadphase& broadphase, Vector3 origin, Vector3 direction, float length, float radius, Visit visit) {
-  RayWalk<Visit> walk(direction, length, std::move(visit));
-  btVector3 grow(radius, radius, radius);
-  broadphase.rayTest(toBt(origin), toBt(origin + direction * length), walk, -grow, grow);
-}
-
 // Every object a convex sweep touches, not only the first.
 struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
   const btCollisionObject* self;
@@ -361,6 +322,7 @@ void BulletPhysics::addCollider(Collider& collider) {
   collider.proxy_ = proxy.get();
   colliders_.push_back(std::move(proxy));
   membershipDirty_ = true;
+  staticTreeDirty_ = moverTreeDirty_ = true;
 }
 
 void BulletPhysics::removeCollider(Collider& collider) {
@@ -383,6 +345,7 @@ void BulletPhysics::removeCollider(Collider& collider) {
   std::swap(*it, colliders_.back());
   colliders_.pop_back();
   membershipDirty_ = true;
+  staticTreeDirty_ = moverTreeDirty_ = true;
 }
 
 void BulletPhysics::addBody(Rigidbody& body) {
@@ -495,6 +458,10 @@ void BulletPhysics::updateWorldGeometry(ColliderProxy& proxy) {
   proxy.sphereCenter = world.sphereCenter;
   proxy.sphereRadius = world.sphereRadius;
   proxy.capsule = world.capsule;
+  btVector3 lo, hi;
+  proxy.shape->getAabb(proxy.pose, lo, hi);
+  proxy.aabbLo = toGlm(lo);
+  proxy.aabbHi = toGlm(hi);
   proxy.queryObject->setWorldTransform(proxy.pose);
   if (proxy.queryObject->getBroadphaseHandle()) queryWorld_->updateSingleAabb(proxy.queryObject.get());
   if (proxy.simObject) {
@@ -518,6 +485,12 @@ bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
   }
   proxy.layer = collider.gameObject().layer();
   if (!moved && !reshaped) return false;
+  if (moved) {
+    proxy.movedSinceAdded = true;
+    if (proxy.inStaticTree) staticTreeDirty_ = true;
+  }
+  moverTreeDirty_ = true;
+  if (reshaped) staticTreeDirty_ = true;
   // A move may also be a new parent, and so a different body.
   if (registeredBodyOf(collider) != proxy.rigidbody) membershipDirty_ = true;
   updateWorldGeometry(proxy);
@@ -537,6 +510,19 @@ void BulletPhysics::ensureSynced() {
 }
 
 void BulletPhysics::syncTransforms() { syncAll(); }
+
+void BulletPhysics::ensureTrees() {
+  if (!staticTreeDirty_ && !moverTreeDirty_) return;
+  std::vector<physics_detail::ColliderTree::Item> still, moving;
+  for (auto& proxy : colliders_) {
+    bool isStatic = !proxy->rigidbody && !proxy->movedSinceAdded;
+    proxy->inStaticTree = isStatic;
+    (isStatic ? still : moving).push_back({proxy.get(), proxy->aabbLo, proxy->aabbHi});
+  }
+  if (staticTreeDirty_) staticTree_.build(std::move(still));
+  moverTree_.build(std::move(moving));
+  staticTreeDirty_ = moverTreeDirty_ = false;
+}
 
 // ---- Simulation world membership -----------------------------------------------------------
 
@@ -568,6 +554,7 @@ void BulletPhysics::removeSimObject(ColliderProxy& proxy) {
 void BulletPhysics::updateMembership() {
   if (!membershipDirty_) return;
   membershipDirty_ = false;
+  staticTreeDirty_ = moverTreeDirty_ = true;
   for (auto& proxy : colliders_) {
     Rigidbody* body = registeredBodyOf(*proxy->collider);
     proxy->rigidbody = body;
@@ -820,11 +807,12 @@ void BulletPhysics::forgetPairs(std::uint64_t id) {
 
 // ---- Queries -------------------------------------------------------------------------------
 
+// How far a query must look to leave every collider behind: bounds an unlimited query.
 float BulletPhysics::reachDistance(Vector3 origin, float radius) const {
-  btVector3 lo, hi;
-  queryBroadphase_->getBroadphaseAabb(lo, hi);
-  if (lo.x() > hi.x() || colliders_.empty()) return 0.0f;
-  Vector3 far = glm::max(glm::abs(origin - toGlm(lo)), glm::abs(origin - toGlm(hi)));
+  Vector3 lo = glm::min(staticTree_.lo(), moverTree_.lo());
+  Vector3 hi = glm::max(staticTree_.hi(), moverTree_.hi());
+  if (lo.x > hi.x) return 0.0f;
+  Vector3 far = glm::max(glm::abs(origin - lo), glm::abs(origin - hi));
   return glm::length(far) + radius + 1.0f;
 }
 
@@ -833,34 +821,39 @@ RaycastHit BulletPhysics::raycast(Vector3 origin, Vector3 direction, float maxDi
   float len = glm::length(direction);
   if (!(len > 1e-12f) || !(maxDistance > 0.0f)) return {};
   ensureSynced();
+  ensureTrees();
   Vector3 d = direction / len;
-  float reach = std::min(maxDistance, reachDistance(origin, 0.0f));
-  if (reach <= 0.0f) return {};
+  float best = std::isfinite(maxDistance) ? maxDistance : reachDistance(origin, 0.0f);
+  if (best <= 0.0f) return {};
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
-  const ColliderProxy* best = nullptr;
+  const ColliderProxy* bestProxy = nullptr;
   RayHitInfo bestHit;
-  bestHit.distance = reach;
-  walkRay(*queryBroadphase_, origin, d, reach, 0.0f, [&](const ColliderProxy& proxy) {
+  auto visit = [&](const ColliderProxy& proxy, float& limit) {
     if (!filter.accepts(proxy)) return;
     RayHitInfo hit;
-    if (!sweep(proxy, origin, d, bestHit.distance, 0.0f, hit)) return;
-    if (!best || hit.distance < bestHit.distance || (hit.distance == bestHit.distance && proxy.id < best->id)) {
-      best = &proxy;
+    if (!sweep(proxy, origin, d, limit, 0.0f, hit)) return;
+    if (!bestProxy || hit.distance < bestHit.distance ||
+        (hit.distance == bestHit.distance && proxy.id < bestProxy->id)) {
+      bestProxy = &proxy;
       bestHit = hit;
+      limit = hit.distance;
     }
-  });
-  if (!best) return {};
-  return makeHit(*best, origin + d * bestHit.distance, bestHit.normal, bestHit.distance);
+  };
+  staticTree_.raycast(origin, d, best, visit);
+  moverTree_.raycast(origin, d, best, visit);
+  if (!bestProxy) return {};
+  return makeHit(*bestProxy, origin + d * bestHit.distance, bestHit.normal, bestHit.distance);
 }
 
 std::vector<RaycastHit> BulletPhysics::sphereCastAll(Vector3 origin, float radius, Vector3 direction,
                                                      float maxDistance, LayerMask mask, TriggerQuery triggers) {
   ensureSynced();
+  ensureTrees();
   radius = std::max(radius, 0.0f);
   float len = glm::length(direction);
   bool hasDirection = len > 1e-12f && maxDistance > 0.0f;
   Vector3 d = hasDirection ? direction / len : Vector3(0.0f, 0.0f, 1.0f);
-  float reach = hasDirection ? std::min(maxDistance, reachDistance(origin, radius)) : 0.0f;
+  float reach = !hasDirection ? 0.0f : std::isfinite(maxDistance) ? maxDistance : reachDistance(origin, radius);
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
   std::vector<std::pair<std::uint64_t, RaycastHit>> found;
   auto visit = [&](const ColliderProxy& proxy) {
@@ -876,13 +869,8 @@ std::vector<RaycastHit> BulletPhysics::sphereCastAll(Vector3 origin, float radiu
       found.emplace_back(proxy.id, makeHit(proxy, center - hit.normal * radius, hit.normal, hit.distance));
     }
   };
-  if (reach > 0.0f) {
-    walkRay(*queryBroadphase_, origin, d, reach, radius, visit);
-  } else {
-    btVector3 r(radius, radius, radius);
-    AabbWalk walk(visit);
-    queryBroadphase_->aabbTest(toBt(origin) - r, toBt(origin) + r, walk);
-  }
+  staticTree_.sweep(origin, d, reach, radius, visit);
+  moverTree_.sweep(origin, d, reach, radius, visit);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.second.distance != b.second.distance ? a.second.distance < b.second.distance : a.first < b.first;
   });
@@ -895,14 +883,15 @@ std::vector<RaycastHit> BulletPhysics::sphereCastAll(Vector3 origin, float radiu
 std::vector<Collider*> BulletPhysics::overlapSphere(Vector3 center, float radius, LayerMask mask,
                                                     TriggerQuery triggers) {
   ensureSynced();
+  ensureTrees();
   radius = std::max(radius, 0.0f);
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
   std::vector<const ColliderProxy*> found;
-  AabbWalk walk([&](const ColliderProxy& proxy) {
+  auto visit = [&](const ColliderProxy& proxy) {
     if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.push_back(&proxy);
-  });
-  btVector3 r(radius, radius, radius);
-  queryBroadphase_->aabbTest(toBt(center) - r, toBt(center) + r, walk);
+  };
+  staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
+  moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
   std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->id < b->id; });
   std::vector<Collider*> colliders;
   colliders.reserve(found.size());

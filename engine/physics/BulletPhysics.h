@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/physics/ColliderTree.h"
 #include "engine/physics/ShapeQueries.h"
 #include "platform/Collider.h"
 #include "platform/Object.h"
@@ -63,6 +64,11 @@ struct ColliderProxy {
   float sphereRadius = 0.0f;
   btTransform pose = btTransform::getIdentity();
   glm::mat3 rotation{1.0f};
+  Vector3 aabbLo{0.0f};
+  Vector3 aabbHi{0.0f};
+  // Colliders without a body that never moved live in the static query tree.
+  bool movedSinceAdded = false;
+  bool inStaticTree = false;
 
   std::unique_ptr<btCollisionObject> queryObject;
   std::unique_ptr<btCollisionObject> simObject;  // stand-in for dynamic bodies to collide with
@@ -127,6 +133,7 @@ class BulletPhysics final : public Physics {
   using PairKey = std::pair<std::uint64_t, std::uint64_t>;
 
   void ensureSynced();
+  void ensureTrees();
   void syncAll();
   bool syncCollider(ColliderProxy& proxy);
   void rebuildShape(ColliderProxy& proxy, const physics_detail::ShapeKey& key);
@@ -166,6 +173,11 @@ class BulletPhysics final : public Physics {
   bool membershipDirty_ = true;
   long long syncedFrame_ = -1;
   bool syncPending_ = true;
+
+  physics_detail::ColliderTree staticTree_;
+  physics_detail::ColliderTree moverTree_;
+  bool staticTreeDirty_ = true;
+  bool moverTreeDirty_ = true;
 
   // Pairs touching at the end of the last step, with whether they were a trigger pair.
   std::map<PairKey, bool> touching_;
