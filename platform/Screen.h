@@ -4,7 +4,17 @@
 
 namespace furtif {
 
-enum class DeviceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
+// Face up and face down turn no picture but are readings of their own: code that watches the
+// orientation sees them change.
+enum class DeviceOrientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4,
+  FaceUp = 5,
+  FaceDown = 6
+};
 
 struct Screen {
   int width = 1280;

@@ -1,0 +1,84 @@
+#include "engine/web/CurlWebClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/World.h"
+
+namespace furtif {
+namespace {
+
+// curl_global_init is not thread-safe and must run once before any handle exists.
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+// Every option is checked: a libcurl built without one of them must fail the request, never
+// quietly drop the scheme restriction or the time-out.
+CURLcode setOptions(CURL* curl, const WebRequest& request, char* errorBuffer) {
+  CURLcode code = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(curl, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, errorBuffer);
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_HTTPGET, 1L);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_WRITEFUNCTION, discardBody);
+  set(CURLOPT_USERAGENT, "furtif/1.0");
+  return code;
+}
+
+}  // namespace
+
+CurlWebClient::CurlWebClient(World& world) : WebClient(world) { initialiseCurlOnce(); }
+
+WebResponse CurlWebClient::get(const WebRequest& request) {
+  WebResponse response;
+  response.finalUrl = request.url;
+  if (request.timeoutMs <= 0) {
+    response.error = "time-out must be above 0 ms";
+    return response;
+  }
+  EasyHandle curl(curl_easy_init());
+  if (!curl) {
+    response.error = "libcurl could not create a request";
+    return response;
+  }
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  CURLcode code = setOptions(curl.get(), request, errorBuffer);
+  if (code == CURLE_OK) code = curl_easy_perform(curl.get());
+
+  char* effectiveUrl = nullptr;
+  if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
+    response.finalUrl = effectiveUrl;
+  }
+  if (code != CURLE_OK) {
+    response.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+    return response;
+  }
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  response.status = static_cast<int>(status);
+  if (status == 0) response.error = "no HTTP response";
+  return response;
+}
+
+FURTIF_SERVICE(CurlWebClient, WebClient, 600)
+
+}  // namespace furtif

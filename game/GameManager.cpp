@@ -1,0 +1,291 @@
+#include "game/GameManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+
+#include "game/ScalePop.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+
+namespace furtif {
+
+namespace {
+
+// One weapon slot of the selector display, in the order every step visits them.
+struct Slot {
+  PlayerWeaponType type;
+  Ref<GameObject> GameManager::*selector;
+  Ref<GameObject> GameManager::*image;
+};
+
+constexpr std::array<Slot, 7> slots{{
+    {PlayerWeaponType::KNIFE, &GameManager::knifeSelector, &GameManager::imageKnif},
+    {PlayerWeaponType::PISTOL, &GameManager::gunSelector, &GameManager::imageGun},
+    {PlayerWeaponType::MITRAILLETTE, &GameManager::mitrailletteSelector, &GameManager::imageMitraillette},
+    {PlayerWeaponType::AK47, &GameManager::ak47Selector, &GameManager::imageAk47},
+    {PlayerWeaponType::SHOTGUN, &GameManager::shotgunSelector, &GameManager::imageShutgun},
+    {PlayerWeaponType::BAZOOKA, &GameManager::bazookaSelector, &GameManager::imageBazooka},
+    {PlayerWeaponType::SILENCIEUX, &GameManager::silencieuxSelector, &GameManager::imageSilencieux},
+}};
+
+constexpr float expandedSeconds = 3.0f;
+
+const Slot* slotOf(PlayerWeaponType type) {
+  auto it = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return s.type == type; });
+  return it == slots.end() ? nullptr : &*it;
+}
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// Null-safe activation of a scene setting; false when the object is missing.
+bool setActive(const Ref<GameObject>& object, bool active) {
+  if (!object) return false;
+  object->setActive(active);
+  return true;
+}
+
+Image* imageOf(const Ref<GameObject>& object) { return object ? object->getComponent<Image>() : nullptr; }
+
+void setLabel(const Ref<GameObject>& object, int value) {
+  if (Text* label = object ? object->getComponent<Text>() : nullptr) label->text = std::to_string(value);
+}
+
+// Scores saturate instead of wrapping round past the 32-bit range.
+int saturatingAdd(int a, int b) {
+  const long long sum = static_cast<long long>(a) + b;
+  return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+void GameManager::reflect(Reflector<GameManager>& r) {
+  r.field("scoreText2", &GameManager::scoreText2);
+  r.field("scoreTextBG2", &GameManager::scoreTextBG2);
+  r.field("erreurPub", &GameManager::erreurPub);
+  r.field("restartMessage", &GameManager::restartMessage);
+  r.field("restartPub", &GameManager::restartPub);
+  r.field("textPub", &GameManager::textPub);
+  r.field("knifeSelector", &GameManager::knifeSelector);
+  r.field("gunSelector", &GameManager::gunSelector);
+  r.field("mitrailletteSelector", &GameManager::mitrailletteSelector);
+  r.field("ak47Selector", &GameManager::ak47Selector);
+  r.field("shotgunSelector", &GameManager::shotgunSelector);
+  r.field("bazookaSelector", &GameManager::bazookaSelector);
+  r.field("silencieuxSelector", &GameManager::silencieuxSelector);
+  r.field("endSection", &GameManager::endSection);
+  r.field("Cniveaux", &GameManager::Cniveaux);
+  r.field("playGame", &GameManager::playGame);
+  r.field("CGame", &GameManager::CGame);
+  r.field("NPCs", &GameManager::NPCs);
+  r.field("allSelector", &GameManager::allSelector);
+  r.field("imageSelector", &GameManager::imageSelector);
+  r.field("imageKnif", &GameManager::imageKnif);
+  r.field("imageGun", &GameManager::imageGun);
+  r.field("imageMitraillette", &GameManager::imageMitraillette);
+  r.field("imageAk47", &GameManager::imageAk47);
+  r.field("imageShutgun", &GameManager::imageShutgun);
+  r.field("imageBazooka", &GameManager::imageBazooka);
+  r.field("imageSilencieux", &GameManager::imageSilencieux);
+  r.field("currentScore", &GameManager::currentScore);
+  r.field("deadPub", &GameManager::deadPub);
+  r.field("gameOver", &GameManager::gameOver);
+  r.field("activePub", &GameManager::activePub);
+  r.field("activePubFinish", &GameManager::activePubFinish);
+  r.field("activePubFail", &GameManager::activePubFail);
+  r.field("deadLife", &GameManager::deadLife);
+  r.field("timer", &GameManager::timer);
+  r.field("timerForImage", &GameManager::timerForImage);
+  r.field("time", &GameManager::time);
+  r.state("enemyCount", &GameManager::enemyCount);
+  r.field("myPlacementId", &GameManager::myPlacementId);
+  r.field("gameId", &GameManager::gameId);
+  r.field("testMode", &GameManager::testMode);
+
+  r.operation("AddScore", &GameManager::addScore);
+  r.operation("AddToEnemyCount", [](GameManager& m) { ++m.enemyCount; });
+  r.operation("RemoveEnemy", &GameManager::removeEnemy);
+  r.operation("RegisterPlayerDeath", &GameManager::registerPlayerDeath);
+  r.operation("SelectWeapon", [](GameManager& m, int type) { m.selectWeapon(static_cast<PlayerWeaponType>(type)); });
+  r.operation("Restart", &GameManager::Restart);
+  r.operation("Pausse", &GameManager::Pausse);
+  r.operation("Select", &GameManager::Select);
+}
+
+// ---- Life cycle ------------------------------------------------------------------------------
+
+void GameManager::awake() { myslf = refTo(this); }
+
+void GameManager::onDestroy() {
+  if (myslf.raw() == this) myslf = nullptr;
+}
+
+void GameManager::start() {
+  Preferences& prefs = world().prefs();
+  if (prefs.getString("Erreur404") == "true") {
+    setActive(erreurPub, true);
+    prefs.setString("Erreur404", "false");
+  }
+  activePub = false;
+  deadPub = 0;
+  setActive(restartMessage, false);
+  setActive(restartPub, false);
+  setActive(textPub, false);
+  currentScore = prefs.getInt("Score");
+  showScore();
+  // A pause from the previous level's menu does not carry over.
+  world().time().setTimeScale(1.0f);
+  initializeAds();
+  restoreSelector();
+}
+
+void GameManager::update() {
+  updateSelectorDisplay();
+  // The death, revive and connectivity steps come here, after the selector display.
+}
+
+// ---- Score, enemies, deaths ------------------------------------------------------------------
+
+void GameManager::AddScore(int pointsAdded) {
+  if (GameManager* m = myslf.get()) m->addScore(pointsAdded);
+}
+
+void GameManager::AddToEnemyCount() {
+  if (GameManager* m = myslf.get()) ++m->enemyCount;
+}
+
+void GameManager::RemoveEnemy() {
+  if (GameManager* m = myslf.get()) m->removeEnemy();
+}
+
+void GameManager::RegisterPlayerDeath() {
+  if (GameManager* m = myslf.get()) m->registerPlayerDeath();
+}
+
+void GameManager::SelectWeapon(PlayerWeaponType weaponType) {
+  if (GameManager* m = myslf.get()) m->selectWeapon(weaponType);
+}
+
+void GameManager::addScore(int pointsAdded) {
+  currentScore = saturatingAdd(currentScore, pointsAdded);
+  showScore();
+  if (GameObject* label = scoreTextBG2.get()) ScalePop(*label, 2.5f, 0.25f, 0.1f);
+  world().prefs().setInt("Score", currentScore);
+}
+
+void GameManager::showScore() {
+  setLabel(scoreText2, currentScore);
+  setLabel(scoreTextBG2, currentScore);
+}
+
+void GameManager::removeEnemy() {
+  --enemyCount;
+  if (enemyCount <= 0) setActive(endSection, true);
+}
+
+void GameManager::registerPlayerDeath() {
+  ++deadPub;
+  deadLife = true;
+  if (deadPub == 2) {
+    gameOver = true;
+    deadPub = 0;
+    reloadScene();
+  }
+  gameOver = true;
+}
+
+void GameManager::Restart() {
+  if (gameOver) reloadScene();
+}
+
+void GameManager::reloadScene() { world().loadScene(world().currentSceneIndex()); }
+
+void GameManager::Pausse(int choix) {
+  const bool showLevels = choix == 0;
+  setActive(Cniveaux, showLevels);
+  setActive(CGame, !showLevels);
+  setActive(NPCs, !showLevels);
+}
+
+void GameManager::initializeAds() {
+  // The ad service is initialised here with gameId and testMode once it is part of the engine.
+}
+
+// ---- Weapon selector display -----------------------------------------------------------------
+
+void GameManager::Select() { timerForImage = 0.0f; }
+
+void GameManager::selectWeapon(PlayerWeaponType weaponType) {
+  timerForImage = 0.0f;
+  setActive(allSelector, false);
+  setActive(imageSelector, false);
+  // The knife's picture is left to the next frame step, which shows all seven.
+  for (auto image : {&GameManager::imageGun, &GameManager::imageMitraillette, &GameManager::imageAk47,
+                     &GameManager::imageShutgun, &GameManager::imageBazooka, &GameManager::imageSilencieux}) {
+    setActive(this->*image, true);
+  }
+  const Slot* chosen = slotOf(weaponType);
+  if (!chosen) return;
+  for (const Slot& slot : slots) setActive(this->*slot.selector, &slot == chosen);
+}
+
+void GameManager::restoreSelector() {
+  const std::string stored = world().prefs().getString("lastArme");
+  const auto type = isBlank(stored) ? std::optional(PlayerWeaponType::KNIFE) : weaponNamed(stored);
+  if (!type) return;
+  const Slot& slot = *slotOf(*type);
+  Image* summary = imageOf(allSelector);
+  Image* selector = imageOf(this->*slot.selector);
+  if (summary && selector) summary->sprite = selector->sprite;
+  Image* summaryWeapon = imageOf(imageSelector);
+  Image* weapon = imageOf(this->*slot.image);
+  if (summaryWeapon && weapon) summaryWeapon->sprite = weapon->sprite;
+}
+
+void GameManager::updateSelectorDisplay() {
+  timerForImage += world().time().delta();
+  // A missing object ends the step for this frame; the rest of the frame update goes on.
+  if (timerForImage < expandedSeconds) {
+    showExpandedSelector();
+  } else {
+    collapseSelector();
+  }
+}
+
+bool GameManager::showExpandedSelector() {
+  if (!setActive(allSelector, false) || !setActive(imageSelector, false)) return false;
+  for (const Slot& slot : slots) {
+    if (!setActive(this->*slot.image, true)) return false;
+  }
+  return true;
+}
+
+bool GameManager::collapseSelector() {
+  for (const Slot& slot : slots) {
+    const Ref<GameObject>& selector = this->*slot.selector;
+    if (!selector) return false;
+    if (!selector->activeInHierarchy()) continue;
+    Image* summary = imageOf(allSelector);
+    Image* selectorImage = imageOf(selector);
+    Image* summaryWeapon = imageOf(imageSelector);
+    Image* weapon = imageOf(this->*slot.image);
+    if (!summary || !selectorImage || !summaryWeapon || !weapon) return false;
+    summary->sprite = selectorImage->sprite;
+    summaryWeapon->sprite = weapon->sprite;
+  }
+  if (!setActive(allSelector, true) || !setActive(imageSelector, true)) return false;
+  for (const Slot& slot : slots) {
+    if (!setActive(this->*slot.image, false)) return false;
+  }
+  for (const Slot& slot : slots) {
+    if (!setActive(this->*slot.selector, false)) return false;
+  }
+  return true;
+}
+
+FURTIF_COMPONENT(GameManager)
+
+}  // namespace furtif

@@ -1,0 +1,34 @@
+// One blocking web request at a time. It blocks the calling (game) thread until the answer or
+// the time-out, so callers keep it to rare moments (the connectivity check).
+#pragma once
+
+#include <string>
+
+#include "platform/WorldService.h"
+
+namespace furtif {
+
+struct WebRequest {
+  std::string url;           // http:// or https:// only, for every redirect too
+  int timeoutMs = 5000;      // the whole exchange, redirects included
+  int maxRedirects = 10;
+};
+
+struct WebResponse {
+  // Status of the final response after redirects; 0 when no response came.
+  int status = 0;
+  // Empty when a final response came; otherwise why not (bad address, refused, time-out,
+  // too many redirects, a redirect to another scheme...).
+  std::string error;
+  std::string finalUrl;
+  bool answered() const { return error.empty(); }
+};
+
+class WebClient : public WorldService {
+ public:
+  using WorldService::WorldService;
+  // A GET following redirects; the body is discarded. Never throws.
+  virtual WebResponse get(const WebRequest& request) = 0;
+};
+
+}  // namespace furtif

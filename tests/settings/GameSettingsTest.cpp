@@ -1,0 +1,57 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/GameSettings.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(GameSettings, TheShippedFileReadsAndAbsentKeysKeepTheirDefaults) {
+  GameSettings shipped = loadGameSettings(test::asset("settings.json"));
+  EXPECT_EQ(shipped.connectivityUrl, GameSettings{}.connectivityUrl);
+  EXPECT_EQ(shipped.adsGameId, GameSettings{}.adsGameId);
+  EXPECT_FALSE(shipped.adsTestMode);
+
+  test::TempFolder folder;
+  GameSettings some = loadGameSettings(test::writeFile(folder, "s.json", R"({"adsTestMode": true})"));
+  EXPECT_TRUE(some.adsTestMode);
+  EXPECT_EQ(some.connectivityUrl, GameSettings{}.connectivityUrl);
+}
+
+TEST(GameSettings, BadFilesNameTheFileTheKeyAndTheFault) {
+  test::TempFolder folder;
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (const Case& c : {Case{"{", "bad JSON"}, Case{"[1]", "expected a JSON object"},
+                        Case{R"({"adsGameID": "x"})", "adsGameID: unknown setting"},
+                        Case{R"({"adsTestMode": "yes"})", "adsTestMode: expected true or false"},
+                        Case{R"({"adsGameId": 5})", "adsGameId: expected a string"},
+                        Case{R"({"connectivityUrl": "file:///etc/passwd"})", "not an http:// or https:// address"},
+                        Case{R"({"connectivityUrl": "https://"})", "has no host"}}) {
+    SCOPED_TRACE(c.text);
+    auto file = test::writeFile(folder, "bad.json", c.text);
+    try {
+      loadGameSettings(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(file.string()));
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+  EXPECT_THROW(loadGameSettings(folder / "absent.json"), SettingsError);
+}
+
+TEST(GameSettings, EveryWorldHoldsThemAcrossSceneLoads) {
+  test::TestWorld w;
+  EXPECT_EQ(w->service<Settings>().game().adsGameId, GameSettings{}.adsGameId);
+  w->service<Settings>().setGame({"http://127.0.0.1:1/", "id", true});
+  EXPECT_EQ(w->service<Settings>().game().connectivityUrl, "http://127.0.0.1:1/");
+}
+
+}  // namespace
+}  // namespace furtif
