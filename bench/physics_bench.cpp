@@ -194,6 +194,18 @@ void CrowdUpdate100Agents(benchmark::State& state) {
 }
 BENCHMARK(CrowdUpdate100Agents)->Unit(benchmark::kMicrosecond);
 
+// One fixed step with every guard moved a little: sync, contacts and sweeps of 100 kinematic bodies.
+void PhysicsStep100MovingGuards(benchmark::State& state) {
+  Level& l = level();
+  int frame = 0;
+  for (auto _ : state) {
+    float offset = (frame++ % 2 == 0) ? 0.1f : -0.1f;
+    for (GameObject* guard : l.guards) guard->transform().translate({offset, 0, 0}, Space::World);
+    l.bullet().physicsStep(0.02f);
+  }
+}
+BENCHMARK(PhysicsStep100MovingGuards)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace furtif
 
