@@ -130,9 +130,11 @@ void GameManager::reflect(Reflector<GameManager>& r) {
 
 void GameManager::awake() {
   myslf = refTo(this);
-  const GameSettings& settings = world().service<Settings>().game();
-  if (gameId.empty()) gameId = settings.adsGameId;
-  testMode = testMode || settings.adsTestMode;
+  // The ad identity comes from the game's settings unless the scene gives its own.
+  if (const auto* settings = world().findService<Settings>()) {
+    if (gameId.empty()) gameId = settings->game().adsGameId;
+    testMode = testMode || settings->game().adsTestMode;
+  }
 }
 
 void GameManager::onDestroy() {
@@ -226,7 +228,9 @@ void GameManager::Pausse(int choix) {
   setActive(NPCs, !showLevels);
 }
 
-void GameManager::initializeAds() { world().service<Ads>().initialize(gameId, testMode); }
+void GameManager::initializeAds() {
+  if (Ads* ads = world().findService<Ads>()) ads->initialize(gameId, testMode);
+}
 
 // ---- Death, revive and connectivity ----------------------------------------------------------
 

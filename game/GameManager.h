@@ -80,9 +80,9 @@ class GameManager : public Component {
 
  public:
   std::string myPlacementId = "rewardedVideo";
-  // Empty takes the settings' ad game id on creation; the settings' test mode also turns
-  // testMode on.
+  // Empty: the game's settings give it on creation (adsGameId).
   std::string gameId;
+  // Also on when the settings say so (adsTestMode).
   bool testMode = false;
 
   // ---- Static operations: act on myslf --------------------------------------------------
