@@ -149,7 +149,7 @@ void DetourNavigation::bake() {
     lastBakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
-    world().log().info("navigation: " + outcome + " from " + std::to_string(colliderCount) + " static colliders in " +
+    world().log().timing("navigation: " + outcome + " from " + std::to_string(colliderCount) + " static colliders in " +
                        ms + " ms");
   };
 
