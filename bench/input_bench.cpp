@@ -1,5 +1,7 @@
 // Frame cost of touch input: two fingers, one dragging a floating knob that publishes its axes.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchWorld.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,22 +15,10 @@
 namespace furtif {
 namespace {
 
-struct BenchWorld {
-  BenchWorld()
-      : folder(std::filesystem::temp_directory_path() / ("furtif-input-bench-" + std::to_string(::getpid()))),
-        prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
-        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {}
-  ~BenchWorld() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  Preferences prefs;
-  World world;
-};
+using bench::BenchWorld;
 
 void DragFrameWithTwoFingers(benchmark::State& state) {
-  BenchWorld b;
+  BenchWorld b("input-bench");
   b.world.screen() = {1920, 1080, 96.0f, DeviceOrientation::LandscapeLeft};
   GameObject& canvas = b.world.createObject("Canvas");
   canvas.addComponent<Canvas>();
