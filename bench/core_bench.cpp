@@ -4,7 +4,6 @@
 
 #include "bench/BenchWorld.h"
 
-#include <filesystem>
 
 #include "platform/Reflection.h"
 #include "platform/World.h"

@@ -2,9 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchWorld.h"
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "engine/input/InputService.h"
 #include "input/NewJoystick.h"

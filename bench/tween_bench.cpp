@@ -4,9 +4,7 @@
 
 #include "bench/BenchWorld.h"
 
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "platform/MeshRenderer.h"
 #include "platform/Reflection.h"
