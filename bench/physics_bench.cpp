@@ -1,0 +1,212 @@
+// Physics and navigation costs in a 60 x 60 level: 200 static boxes on a floor, 100 guards with
+// navigation agents and kinematic capsules. Our ray cast runs beside Bullet's own rayTest on the
+// same objects; compare the medians of the two (--benchmark_repetitions=5).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/navigation/DetourNavigation.h"
+#include "engine/physics/BulletPhysics.h"
+#include "platform/BoxCollider.h"
+#include "platform/CapsuleCollider.h"
+#include "platform/NavMeshAgent.h"
+#include "platform/Rigidbody.h"
+#include "platform/World.h"
+
+namespace furtif {
+namespace {
+
+constexpr int kBoxes = 200;
+constexpr int kGuards = 100;
+constexpr int kRaysPerGuard = 200;
+constexpr float kRayLength = 19.8f;
+
+struct Level {
+  Level()
+      : folder(std::filesystem::temp_directory_path() / ("furtif-physics-bench-" + std::to_string(::getpid()))),
+        prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
+        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
+    std::uniform_real_distribution<float> extent(0.5f, 3.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 90.0f);
+    GameObject& floor = world.createObject("floor");
+    floor.transform().setPosition({0, -0.5f, 0});
+    floor.addComponent<BoxCollider>().size = {60, 1, 60};
+    for (int i = 0; i < kBoxes; ++i) {
+      GameObject& box = world.createObject("box");
+      box.transform().setPosition({coordinate(random), 1.0f, coordinate(random)});
+      box.transform().setEulerAngles({0, turn(random), 0});
+      box.addComponent<BoxCollider>().size = {extent(random), 2.0f, extent(random)};
+    }
+    navigation().bake();
+    for (int i = 0; i < kGuards; ++i) {
+      Vector3 at{coordinate(random), 0.0f, coordinate(random)};
+      if (auto onMesh = navigation().samplePosition(at, 5.0f)) at = *onMesh;
+      GameObject& guard = world.createObject("guard");
+      guard.transform().setPosition(at);
+      auto& capsule = guard.addComponent<CapsuleCollider>();
+      capsule.center = {0, 1, 0};
+      auto& body = guard.addComponent<Rigidbody>();
+      body.isKinematic = true;
+      body.useGravity = false;
+      agents.push_back(&guard.addComponent<NavMeshAgent>());
+      guards.push_back(&guard);
+    }
+    physics().syncTransforms();
+    // Every guard's view cone: 200 horizontal rays over 240 degrees, 0.1 above its feet.
+    for (GameObject* guard : guards) {
+      Vector3 eye = guard->transform().position() + Vector3(0, 0.1f, 0);
+      float heading = 0.0f;
+      for (int r = 0; r < kRaysPerGuard; ++r) {
+        float angle = glm::radians(heading - 120.0f + 240.0f * static_cast<float>(r) / kRaysPerGuard);
+        Vector3 dir{std::sin(angle), 0.0f, std::cos(angle)};
+        rays.push_back({eye + dir * 0.2f, dir});
+      }
+    }
+  }
+  ~Level() {
+    world.destroyImmediate(*world.find("floor"));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  Physics& physics() { return world.service<Physics>(); }
+  BulletPhysics& bullet() { return static_cast<BulletPhysics&>(physics()); }
+  DetourNavigation& navigation() { return static_cast<DetourNavigation&>(world.service<Navigation>()); }
+
+  struct Ray {
+    Vector3 origin;
+    Vector3 direction;
+  };
+  std::filesystem::path folder;
+  Preferences prefs;
+  World world;
+  std::vector<GameObject*> guards;
+  std::vector<NavMeshAgent*> agents;
+  std::vector<Ray> rays;
+};
+
+Level& level() {
+  static Level shared;
+  return shared;
+}
+
+void OurRaycast(benchmark::State& state) {
+  Level& l = level();
+  Physics& physics = l.physics();
+  std::size_t i = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    const auto& ray = l.rays[i++ % l.rays.size()];
+    RaycastHit hit = physics.raycast(ray.origin, ray.direction, kRayLength);
+    hits += hit ? 1 : 0;
+    benchmark::DoNotOptimize(hit);
+  }
+  state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(OurRaycast);
+
+void BulletRayTest(benchmark::State& state) {
+  Level& l = level();
+  btCollisionWorld& world = l.bullet().queryWorld();
+  std::size_t i = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    const auto& ray = l.rays[i++ % l.rays.size()];
+    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+    Vector3 end = ray.origin + ray.direction * kRayLength;
+    btVector3 to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    world.rayTest(from, to, callback);
+    hits += callback.hasHit() ? 1 : 0;
+    benchmark::DoNotOptimize(callback.m_closestHitFraction);
+  }
+  state.counters["hit_ratio"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BulletRayTest);
+
+// One frame of view cones: 100 guards x 200 rays.
+void ConeRaysPerFrame(benchmark::State& state) {
+  Level& l = level();
+  Physics& physics = l.physics();
+  for (auto _ : state) {
+    for (const auto& ray : l.rays) benchmark::DoNotOptimize(physics.raycast(ray.origin, ray.direction, kRayLength));
+  }
+  state.counters["rays"] = static_cast<double>(l.rays.size());
+}
+BENCHMARK(ConeRaysPerFrame)->Unit(benchmark::kMillisecond);
+
+void OverlapSphereRadius20(benchmark::State& state) {
+  Level& l = level();
+  std::size_t i = 0;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    Vector3 at = l.guards[i++ % l.guards.size()]->transform().position();
+    auto colliders = l.physics().overlapSphere(at, 20.0f);
+    found += colliders.size();
+    benchmark::DoNotOptimize(colliders);
+  }
+  state.counters["colliders"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(OverlapSphereRadius20)->Unit(benchmark::kMicrosecond);
+
+void SphereCastAllRadius2(benchmark::State& state) {
+  Level& l = level();
+  std::size_t i = 0;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const auto& ray = l.rays[(i++ * 37) % l.rays.size()];
+    auto hits = l.physics().sphereCastAll(ray.origin + Vector3(0, 1, 0), 2.0f, ray.direction);
+    found += hits.size();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hits"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(SphereCastAllRadius2)->Unit(benchmark::kMicrosecond);
+
+void NavMeshBake60x60(benchmark::State& state) {
+  Level& l = level();
+  for (auto _ : state) l.navigation().bake();
+  state.counters["polygons"] = l.navigation().polygonCount();
+}
+BENCHMARK(NavMeshBake60x60)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One crowd update of 100 agents walking to random points, re-targeted as they arrive.
+void CrowdUpdate100Agents(benchmark::State& state) {
+  Level& l = level();
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
+  for (NavMeshAgent* agent : l.agents) agent->setDestination({coordinate(random), 0, coordinate(random)});
+  for (auto _ : state) {
+    l.navigation().updateAgents(1.0f / 60.0f);
+    state.PauseTiming();
+    for (NavMeshAgent* agent : l.agents) {
+      if (agent->remainingDistance() < 0.5f) agent->setDestination({coordinate(random), 0, coordinate(random)});
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(CrowdUpdate100Agents)->Unit(benchmark::kMicrosecond);
+
+// One fixed step with every guard moved a little: sync, contacts and sweeps of 100 kinematic bodies.
+void PhysicsStep100MovingGuards(benchmark::State& state) {
+  Level& l = level();
+  int frame = 0;
+  for (auto _ : state) {
+    float offset = (frame++ % 2 == 0) ? 0.1f : -0.1f;
+    for (GameObject* guard : l.guards) guard->transform().translate({offset, 0, 0}, Space::World);
+    l.bullet().physicsStep(0.02f);
+  }
+}
+BENCHMARK(PhysicsStep100MovingGuards)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace furtif
+
+BENCHMARK_MAIN();

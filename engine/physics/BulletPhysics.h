@@ -1,0 +1,186 @@
+// The physics service on Bullet.
+//
+// Two Bullet worlds share the collision shapes:
+// - the query world holds one object per collider at its current pose. Queries cull with its
+//   broadphase and then run our closed-form tests (boxes, spheres, capsules) or Bullet's mesh
+//   tests; contact and trigger detection runs Bullet's narrow phase in it.
+// - the simulation world moves dynamic bodies (one compound per body) against the static and
+//   kinematic colliders.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/ColliderTree.h"
+#include "engine/physics/ShapeQueries.h"
+#include "platform/Collider.h"
+#include "platform/Object.h"
+#include "platform/Physics.h"
+#include "platform/Rigidbody.h"
+
+namespace furtif {
+
+namespace physics_detail {
+
+struct BodyProxy;
+
+// What a collider's Bullet shape was built from; a change rebuilds it.
+struct ShapeKey {
+  ColliderShape kind = ColliderShape::Box;
+  Vector3 center{0.0f};
+  Vector3 scale{1.0f};
+  Vector3 size{0.0f};
+  float radius = 0.0f;
+  float height = 0.0f;
+  int direction = 1;
+  std::size_t meshSize = 0;
+  bool operator==(const ShapeKey&) const = default;
+};
+
+struct ColliderProxy {
+  Collider* collider = nullptr;
+  std::uint64_t id = 0;  // registration order: deterministic tie-break
+  int layer = 0;
+  bool trigger = false;
+  Rigidbody* rigidbody = nullptr;  // attached body of any kind
+  BodyProxy* body = nullptr;       // the dynamic body whose compound holds this shape
+
+  ShapeKey key;
+  std::uint64_t shapeRevision = 0;
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<btVector3> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
+
+  // World-space geometry for the closed-form tests.
+  OrientedBox box;
+  Capsule capsule;
+  Vector3 sphereCenter{0.0f};
+  float sphereRadius = 0.0f;
+  btTransform pose = btTransform::getIdentity();
+  glm::mat3 rotation{1.0f};
+  Vector3 aabbLo{0.0f};
+  Vector3 aabbHi{0.0f};
+  // Colliders without a body that never moved live in the static query tree.
+  bool movedSinceAdded = false;
+  bool inStaticTree = false;
+
+  std::unique_ptr<btCollisionObject> queryObject;
+  std::unique_ptr<btCollisionObject> simObject;  // stand-in for dynamic bodies to collide with
+  bool simKinematic = false;
+  std::uint64_t syncedVersion = 0;
+
+  // Pose at the end of the last physics step: the start of the next sweep.
+  Vector3 stepPosition{0.0f};
+  bool hasStepPose = false;
+};
+
+struct BodyProxy {
+  Rigidbody* rigidbody = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderProxy*> members;
+  std::vector<std::uint64_t> memberRevisions;
+  std::uint64_t writtenVersion = 0;
+  float appliedMass = -1.0f;
+  bool appliedFreeze = false;
+  bool movedByGame = false;  // its transform was set by game code since the last step
+};
+
+}  // namespace physics_detail
+
+class BulletPhysics final : public Physics {
+ public:
+  explicit BulletPhysics(World& world);
+  ~BulletPhysics() override;
+
+  RaycastHit raycast(Vector3 origin, Vector3 direction, float maxDistance, LayerMask mask,
+                     TriggerQuery triggers) override;
+  std::vector<RaycastHit> sphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
+                                        LayerMask mask, TriggerQuery triggers) override;
+  std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask, TriggerQuery triggers) override;
+  void syncTransforms() override;
+  Vector3 gravity() const override { return gravity_; }
+  void setGravity(Vector3 gravity) override;
+  int colliderCount() const override { return static_cast<int>(colliders_.size()); }
+  void drawColliders(DebugDraw& draw) override;
+
+  void physicsStep(float fixedDelta) override;
+
+  // Called by the components.
+  void addCollider(Collider& collider);
+  void removeCollider(Collider& collider);
+  void addBody(Rigidbody& body);
+  void removeBody(Rigidbody& body);
+
+  // For benchmarks comparing against Bullet's own queries on the same objects.
+  btCollisionWorld& queryWorld() { return *queryWorld_; }
+
+ private:
+  using ColliderProxy = physics_detail::ColliderProxy;
+  using BodyProxy = physics_detail::BodyProxy;
+
+  struct Touch {
+    bool trigger = false;
+    Vector3 point{0.0f};
+    Vector3 normalTowardFirst{0.0f};
+  };
+  using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+  void ensureSynced();
+  void ensureTrees();
+  void syncAll();
+  bool syncCollider(ColliderProxy& proxy);
+  void rebuildShape(ColliderProxy& proxy, const physics_detail::ShapeKey& key);
+  void updateWorldGeometry(ColliderProxy& proxy);
+  void updateMembership();
+  void placeSimObject(ColliderProxy& proxy);
+  void removeSimObject(ColliderProxy& proxy);
+  void rebuildBody(BodyProxy& body);
+  void prepareBodies();
+  void writeBackBodies();
+  void detectContacts(float fixedDelta);
+  void collectContacts(ColliderProxy& proxy, std::map<PairKey, Touch>& touching);
+  void collectSweep(ColliderProxy& proxy, std::map<PairKey, Touch>& touching);
+  void deliverEvents(const std::vector<PairKey>& entered, const std::map<PairKey, Touch>& touching);
+  void forgetPairs(std::uint64_t id);
+  float reachDistance(Vector3 origin, float radius) const;
+  BodyProxy* findBody(const Rigidbody* body) const;
+  ColliderProxy* proxyById(std::uint64_t id) const;
+
+  Vector3 gravity_{0.0f, -9.81f, 0.0f};
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> queryDispatcher_;
+  std::unique_ptr<btNullPairCache> queryPairs_;
+  std::unique_ptr<btDbvtBroadphase> queryBroadphase_;
+  std::unique_ptr<btCollisionWorld> queryWorld_;
+
+  std::unique_ptr<btCollisionDispatcher> simDispatcher_;
+  std::unique_ptr<btDbvtBroadphase> simBroadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> simWorld_;
+
+  std::vector<std::unique_ptr<ColliderProxy>> colliders_;
+  std::vector<std::unique_ptr<BodyProxy>> bodies_;
+  std::uint64_t nextId_ = 1;
+  std::uint64_t nextRevision_ = 1;
+  bool membershipDirty_ = true;
+  long long syncedFrame_ = -1;
+  bool syncPending_ = true;
+
+  physics_detail::ColliderTree staticTree_;
+  physics_detail::ColliderTree moverTree_;
+  bool staticTreeDirty_ = true;
+  bool moverTreeDirty_ = true;
+
+  // Pairs touching at the end of the last step, with whether they were a trigger pair.
+  std::map<PairKey, bool> touching_;
+};
+
+}  // namespace furtif

@@ -1,0 +1,207 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/MeshCollider.h"
+#include "tests/physics/PhysicsTestScene.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+using test::nameOf;
+using ::testing::ElementsAre;
+
+constexpr float kTolerance = 1e-3f;
+
+// A row of shapes along +z from the origin, one of each kind beside it, and a box on layer 2.
+class PhysicsQuery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    World& world = *w;
+    test::addBox(world, "ignored", {0, 0, 2}, {1, 1, 1}, layers::ignoreRaycast);
+    test::addBox(world, "box", {0, 0, 5}, {1, 1, 1});
+    test::addSphere(world, "sphere", {0, 0, 10}, 0.5f, 3);
+    test::addCapsule(world, "capsule", {5, 0, 0}, 0.5f, 2.0f);
+    test::addBox(world, "side", {1.2f, 0, 7}, {1, 1, 1}, 4);
+    GameObject& turned = test::addBox(world, "turned", {10, 0, 10}, {1, 1, 1}).gameObject();
+    turned.transform().setEulerAngles({0, 45, 0});
+    GameObject& wall = world.createObject("mesh");
+    wall.transform().setPosition({-5, 0, 0});
+    auto& mesh = wall.addComponent<MeshCollider>();
+    mesh.vertices = {{0, -1, -1}, {0, 1, -1}, {0, 1, 1}, {0, -1, 1}};
+    mesh.triangles = {0, 1, 2, 0, 2, 3};
+    physics().syncTransforms();
+  }
+
+  Physics& physics() { return w->service<Physics>(); }
+
+  test::TestWorld w;
+};
+
+struct RayCase {
+  const char* what;
+  Vector3 origin;
+  Vector3 direction;
+  float maxDistance;
+  LayerMask mask;
+  const char* hit;
+  float distance;
+  Vector3 normal;
+};
+
+TEST_F(PhysicsQuery, RaycastFindsTheFirstColliderOnTheMaskedLayers) {
+  const RayCase cases[] = {
+      {"default layers skip layer 2", {0, 0, 0}, {0, 0, 1}, Physics::infinity, layers::defaultMask, "box", 4.5f,
+       {0, 0, -1}},
+      {"all layers see layer 2", {0, 0, 0}, {0, 0, 1}, Physics::infinity, layers::all, "ignored", 1.5f, {0, 0, -1}},
+      {"max length short of the box", {0, 0, 0}, {0, 0, 1}, 4.4f, layers::defaultMask, "none", 0, {0, 0, 0}},
+      {"max length reaching the box", {0, 0, 0}, {0, 0, 1}, 4.6f, layers::defaultMask, "box", 4.5f, {0, 0, -1}},
+      {"mask of one layer", {0, 0, 0}, {0, 0, 1}, Physics::infinity, layers::bit(3), "sphere", 9.5f, {0, 0, -1}},
+      {"unnormalised direction", {0, 0, 0}, {0, 0, 7}, Physics::infinity, layers::bit(3), "sphere", 9.5f,
+       {0, 0, -1}},
+      {"capsule side", {0, 0, 0}, {1, 0, 0}, Physics::infinity, layers::all, "capsule", 4.5f, {-1, 0, 0}},
+      {"capsule cap from above", {5, 10, 0}, {0, -1, 0}, Physics::infinity, layers::all, "capsule", 9.0f, {0, 1, 0}},
+      {"triangle mesh", {0, 0, 0}, {-1, 0, 0}, Physics::infinity, layers::all, "mesh", 5.0f, {1, 0, 0}},
+      {"origin inside a collider ignores it", {0, 0, 5}, {0, 0, 1}, Physics::infinity, layers::defaultMask, "sphere",
+       4.5f, {0, 0, -1}},
+      {"rotated box face", {10.1f, 0, 0}, {0, 0, 1}, Physics::infinity, layers::all, "turned",
+       10.1f - std::sqrt(0.5f), {std::sqrt(0.5f), 0, -std::sqrt(0.5f)}},
+      {"nothing in the way", {0, 0, 0}, {0, 1, 0}, Physics::infinity, layers::all, "none", 0, {0, 0, 0}},
+      {"zero direction", {0, 0, 0}, {0, 0, 0}, Physics::infinity, layers::all, "none", 0, {0, 0, 0}},
+      {"empty mask", {0, 0, 0}, {0, 0, 1}, Physics::infinity, 0u, "none", 0, {0, 0, 0}},
+  };
+  for (const RayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RaycastHit hit = physics().raycast(c.origin, c.direction, c.maxDistance, c.mask);
+    EXPECT_EQ(nameOf(hit.collider), c.hit);
+    EXPECT_NEAR(hit.distance, c.distance, kTolerance);
+    EXPECT_NEAR(glm::length(hit.normal - c.normal), 0.0f, kTolerance);
+    Vector3 expectedPoint = hit ? c.origin + glm::normalize(c.direction) * c.distance : Vector3(0.0f);
+    EXPECT_NEAR(glm::length(hit.point - expectedPoint), 0.0f, kTolerance);
+  }
+}
+
+TEST_F(PhysicsQuery, TriggersAreHitUnlessTheQueryIgnoresThem) {
+  test::addBox(*w, "trigger", {0, 0, 3}, {1, 1, 1}).isTrigger = true;
+  physics().syncTransforms();
+  EXPECT_EQ(nameOf(physics().raycast({0, 0, 0}, {0, 0, 1}).collider), "trigger");
+  EXPECT_EQ(nameOf(physics().raycast({0, 0, 0}, {0, 0, 1}, Physics::infinity, layers::defaultMask,
+                                     TriggerQuery::Ignore)
+                       .collider),
+            "box");
+}
+
+std::vector<std::string> namesOf(const std::vector<RaycastHit>& hits) {
+  std::vector<std::string> names;
+  for (const auto& hit : hits) names.push_back(nameOf(hit.collider));
+  return names;
+}
+
+TEST_F(PhysicsQuery, SphereCastReturnsEveryHitNearestFirstWithStartOverlapsAtZero) {
+  test::addSphere(*w, "start", {0.5f, 0, 0}, 0.25f);
+  physics().syncTransforms();
+  auto hits = physics().sphereCastAll({0, 0, 0}, 1.0f, {0, 0, 1});
+  ASSERT_THAT(namesOf(hits), ElementsAre("start", "box", "side", "sphere"));
+  EXPECT_EQ(hits[0].distance, 0.0f);
+  EXPECT_NEAR(glm::length(hits[0].normal - Vector3(0, 0, -1)), 0.0f, kTolerance);
+  EXPECT_NEAR(hits[1].distance, 3.5f, kTolerance);
+  EXPECT_NEAR(hits[1].point.z, 4.5f, kTolerance);
+  // The sphere meets the side box on its front edge at x = 0.7, z = 6.5.
+  EXPECT_NEAR(hits[2].distance, 6.5f - std::sqrt(1.0f - 0.49f), kTolerance);
+  EXPECT_NEAR(hits[2].point.x, 0.7f, kTolerance);
+  EXPECT_NEAR(hits[2].point.z, 6.5f, kTolerance);
+  EXPECT_NEAR(hits[3].distance, 8.5f, kTolerance);
+}
+
+TEST_F(PhysicsQuery, SphereCastHonoursLengthMaskAndZeroRadius) {
+  EXPECT_THAT(namesOf(physics().sphereCastAll({0, 0, 0}, 1.0f, {0, 0, 1}, 5.0f)), ElementsAre("box"));
+  EXPECT_THAT(namesOf(physics().sphereCastAll({0, 0, 0}, 1.0f, {0, 0, 1}, Physics::infinity, layers::all)),
+              ElementsAre("ignored", "box", "side", "sphere"));
+  // Radius 0 is a line: it misses the side box and passes through everything on the axis.
+  EXPECT_THAT(namesOf(physics().sphereCastAll({0, 0, 0}, 0.0f, {0, 0, 1})), ElementsAre("box", "sphere"));
+  // Started inside the box, a line reports it at 0.
+  auto inside = physics().sphereCastAll({0, 0, 5}, 0.0f, {0, 0, 1});
+  ASSERT_THAT(namesOf(inside), ElementsAre("box", "sphere"));
+  EXPECT_EQ(inside[0].distance, 0.0f);
+}
+
+TEST_F(PhysicsQuery, SphereCastAgainstATriangleMesh) {
+  auto hits = physics().sphereCastAll({0, 0, 0}, 0.5f, {-1, 0, 0}, Physics::infinity, layers::all);
+  ASSERT_THAT(namesOf(hits), ElementsAre("mesh"));
+  EXPECT_NEAR(hits[0].distance, 4.5f, 0.01f);
+  auto overlapping = physics().sphereCastAll({-4.8f, 0, 0}, 0.5f, {0, 1, 0}, 1.0f, layers::all);
+  ASSERT_THAT(namesOf(overlapping), ElementsAre("mesh"));
+  EXPECT_EQ(overlapping[0].distance, 0.0f);
+}
+
+TEST_F(PhysicsQuery, OverlapSphereListsEveryTouchingColliderInCreationOrder) {
+  EXPECT_THAT(test::namesOf(physics().overlapSphere({0, 0, 5}, 0.1f)), ElementsAre("box"));
+  // Reaches the layer-2 box (face at z 2.5), the box, the sphere (face at 9.5) and the side box.
+  EXPECT_THAT(test::namesOf(physics().overlapSphere({0, 0, 6}, 3.6f)), ElementsAre("ignored", "box", "sphere", "side"));
+  EXPECT_THAT(test::namesOf(physics().overlapSphere({0, 0, 6}, 3.6f, layers::defaultMask & ~layers::bit(4))),
+              ElementsAre("box", "sphere"));
+  EXPECT_TRUE(physics().overlapSphere({0, 50, 0}, 1.0f).empty());
+  EXPECT_THAT(test::namesOf(physics().overlapSphere({5, 1.4f, 0}, 0.5f)), ElementsAre("capsule"));
+  EXPECT_TRUE(physics().overlapSphere({5.5f, 1.4f, 0.5f}, 0.1f).empty());
+  EXPECT_THAT(test::namesOf(physics().overlapSphere({-5.2f, 0.5f, 0.5f}, 0.3f)), ElementsAre("mesh"));
+}
+
+TEST_F(PhysicsQuery, HitNamesTheBodyAboveTheCollider) {
+  GameObject& enemy = w->createObject("enemy");
+  enemy.transform().setPosition({0, 0, -5});
+  test::addBody(enemy, true);
+  test::addBox(*w, "enemyPart", {0, 0, -5}, {1, 1, 1}, 0, &enemy.transform());
+  physics().syncTransforms();
+
+  RaycastHit withBody = physics().raycast({0, 0, 0}, {0, 0, -1});
+  EXPECT_EQ(nameOf(withBody.collider), "enemyPart");
+  ASSERT_NE(withBody.hitObject(), nullptr);
+  EXPECT_EQ(withBody.hitObject()->name(), "enemy");
+  EXPECT_EQ(withBody.transform(), &enemy.transform());
+
+  RaycastHit withoutBody = physics().raycast({0, 0, 0}, {0, 0, 1});
+  EXPECT_EQ(withoutBody.rigidbody, nullptr);
+  EXPECT_EQ(withoutBody.hitObject()->name(), "box");
+}
+
+TEST_F(PhysicsQuery, CollidersFollowMovesActivationAndDestruction) {
+  GameObject& box = w->find("box")->transform().gameObject();
+  box.transform().setPosition({0, 0, 3});
+  EXPECT_NEAR(physics().raycast({0, 0, 0}, {0, 0, 1}).distance, 4.5f, kTolerance) << "seen after a sync only";
+  physics().syncTransforms();
+  EXPECT_NEAR(physics().raycast({0, 0, 0}, {0, 0, 1}).distance, 2.5f, kTolerance);
+
+  box.transform().setLocalScale({1, 1, 3});
+  w.run(1);
+  EXPECT_NEAR(physics().raycast({0, 0, 0}, {0, 0, 1}).distance, 1.5f, kTolerance) << "scale reshapes";
+
+  box.setActive(false);
+  EXPECT_EQ(nameOf(physics().raycast({0, 0, 0}, {0, 0, 1}).collider), "sphere");
+  box.setActive(true);
+  EXPECT_EQ(nameOf(physics().raycast({0, 0, 0}, {0, 0, 1}).collider), "box");
+  box.getComponent<BoxCollider>()->setEnabled(false);
+  EXPECT_EQ(nameOf(physics().raycast({0, 0, 0}, {0, 0, 1}).collider), "sphere");
+  box.getComponent<BoxCollider>()->setEnabled(true);
+  box.getComponent<BoxCollider>()->size = {1, 1, 0.5f};
+  w.run(1);
+  EXPECT_NEAR(physics().raycast({0, 0, 0}, {0, 0, 1}).distance, 2.25f, kTolerance)
+      << "a size written at run time applies";
+
+  w->destroy(box);
+  w.run(1);
+  EXPECT_EQ(nameOf(physics().raycast({0, 0, 0}, {0, 0, 1}).collider), "sphere");
+}
+
+TEST_F(PhysicsQuery, EqualDistancesResolveByCreationOrder) {
+  test::addBox(*w, "twinA", {-3, 0, 20}, {1, 1, 1}, 5);
+  test::addBox(*w, "twinB", {-3, 0, 20}, {1, 1, 1}, 5);
+  physics().syncTransforms();
+  EXPECT_EQ(nameOf(physics().raycast({-3, 0, 0}, {0, 0, 1}, Physics::infinity, layers::bit(5)).collider), "twinA");
+  EXPECT_THAT(namesOf(physics().sphereCastAll({-3, 0, 0}, 0.2f, {0, 0, 1}, Physics::infinity, layers::bit(5))),
+              ElementsAre("twinA", "twinB"));
+}
+
+}  // namespace
+}  // namespace furtif
