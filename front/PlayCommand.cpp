@@ -72,6 +72,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     const SceneChoice choice = chooseScene(options.scene, buildList);
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList});
+    world.service<Settings>().setGame(options.settings);
 
     FrontEndOptions frontOptions;
     frontOptions.assets = options.assets;

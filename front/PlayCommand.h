@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/GameSettings.h"
+
 namespace CLI {
 class App;
 }
@@ -31,6 +33,7 @@ struct PlayOptions {
   int maxFps = 120;                 // frame-rate cap when vsync does not pace the frames
   bool mute = false;
   bool hidden = false;              // no visible window (screenshots, tests)
+  GameSettings settings;            // connectivity address and ad identity
 };
 
 // Adds the `play` subcommand and its options, filling `options` when parsed.

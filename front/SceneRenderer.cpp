@@ -90,9 +90,12 @@ uniform float uSoftness;
 uniform float uStrength;
 out vec4 fragColor;
 void main() {
-  // Distance from the caster's footprint, a rounded rectangle, fading over uSoftness.
-  vec2 outside = max(abs(vLocal) - vInnerHalf, vec2(0.0));
-  float fade = 1.0 - smoothstep(0.0, 1.0, length(outside) / uSoftness);
+  // Distance from the caster's footprint taken as a rounded rectangle whose corners are as
+  // round as its short side allows: a disc under a character, a long pill under a wall.
+  float corner = min(vInnerHalf.x, vInnerHalf.y);
+  vec2 outside = max(abs(vLocal) - (vInnerHalf - vec2(corner)), vec2(0.0));
+  float distance = max(length(outside) - corner, 0.0);
+  float fade = 1.0 - smoothstep(0.0, 1.0, distance / uSoftness);
   fragColor = vec4(0.0, 0.0, 0.0, uStrength * fade);
 }
 )";
