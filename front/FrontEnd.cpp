@@ -7,6 +7,7 @@
 #include "front/AdCard.h"
 #include "front/AudioPlayer.h"
 #include "front/Batch2D.h"
+#include "front/DebugOverlay.h"
 #include "front/RenderTarget.h"
 #include "front/SceneRenderer.h"
 #include "front/SdlInput.h"
@@ -40,6 +41,7 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
   pointer_ = std::make_unique<UiPointer>();
   input_ = std::make_unique<SdlInput>(world_);
   adCard_ = std::make_unique<AdCard>();
+  overlay_ = std::make_unique<DebugOverlay>();
   if (world_.findService<Ads>()) {
     LocalAds::of(world_).setPresenter([this](const AdShowRequest& request, std::function<void(AdResult)> finish) {
       adCard_->show(request, std::move(finish), world_.time().frameCount());
@@ -231,6 +233,12 @@ FrameStats FrontEnd::endFrame() {
   target_->bind();
   const SceneStats drawn = scene_->draw(world_, target_->width(), target_->height(), world_.time().delta());
   stats.meshes = drawn.drawn;
+  overlayLines_ = 0;
+  if (debugOverlay_) {
+    overlay_->gather(world_);
+    overlay_->draw(scene_->lastView());
+    overlayLines_ = overlay_->lineCount();
+  }
   if (auto* sound = world_.findService<Audio>()) {
     const std::vector<ClipPlay> plays = sound->takePending();
     if (audio_) audio_->play(plays, scene_->lastView());
@@ -249,6 +257,8 @@ FrameStats FrontEnd::endFrame() {
   window_->swap();
   return stats;
 }
+
+std::size_t FrontEnd::debugLines() const { return overlayLines_; }
 
 void FrontEnd::writeScreenshot(const std::filesystem::path& file) const { target_->writePng(file); }
 

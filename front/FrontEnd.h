@@ -33,6 +33,7 @@ class SessionRecorder;
 class UiRenderer;
 class SdlInput;
 class AdCard;
+class DebugOverlay;
 class UiPointer;
 struct UiAction;
 
@@ -81,6 +82,8 @@ class FrontEnd {
   const UiPointer& pointer() const { return *pointer_; }
   const AdCard& adCard() const { return *adCard_; }
   const SceneRenderer& sceneRenderer() const { return *scene_; }
+  // Lines the debug overlay drew in the last frame (0 while it is off).
+  std::size_t debugLines() const;
 
  private:
   void syncScreenSize();
@@ -107,10 +110,12 @@ class FrontEnd {
   std::unique_ptr<UiPointer> pointer_;
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<AdCard> adCard_;
+  std::unique_ptr<DebugOverlay> overlay_;
   std::set<int> cardFingers_;  // fingers that went down on the ad card
   int fedWidth_ = 0;   // the screen size last handed to the input service
   int fedHeight_ = 0;
   bool debugOverlay_ = false;
+  std::size_t overlayLines_ = 0;
   bool quit_ = false;
   long long frame_ = 0;  // frames begun, from 1
 };
