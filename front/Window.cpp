@@ -18,14 +18,21 @@ Window::Window(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable("cannot open the display");
   // Without a display server SDL falls back to drivers that show nothing; a person would wait
   // in front of an invisible game. Those run only when asked for by name (SDL_VIDEODRIVER).
+  auto set = [](const char* name) {
+    const char* value = SDL_getenv(name);
+    return value && *value;
+  };
+  const bool driverRequested = set("SDL_VIDEODRIVER");
+  if (!driverRequested && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    throw DisplayUnavailable("DISPLAY and WAYLAND_DISPLAY are unset");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable("cannot open the display");
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(requested && *requested)) {
+  if (!driverRequested && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw DisplayUnavailable("no X11 or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)");
+    throw DisplayUnavailable("no X11 or Wayland display");
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
