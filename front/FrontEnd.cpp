@@ -27,8 +27,11 @@
 namespace furtif::front {
 
 FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
-    : world_(world), window_(std::make_unique<Window>(options.window)), debugOverlay_(options.debugOverlay) {
-  target_ = std::make_unique<RenderTarget>();
+    : world_(world),
+      window_(std::make_unique<Window>(options.window)),
+      debugOverlay_(options.debugOverlay),
+      hidden_(options.window.hidden) {
+  target_ = std::make_unique<RenderTarget>(options.offscreen || options.window.hidden);
   scene_ = std::make_unique<SceneRenderer>();
   batch_ = std::make_unique<Batch2D>();
   text_ = std::make_unique<TextCache>(FURTIF_FONT_FILE);
@@ -253,8 +256,11 @@ FrameStats FrontEnd::endFrame() {
   int width = 0;
   int height = 0;
   window_->drawableSize(width, height);
-  target_->present(width, height);
-  window_->swap();
+  // Nobody looks at a hidden window: its frames stay in the offscreen picture.
+  if (!hidden_) {
+    target_->present(width, height);
+    window_->swap();
+  }
   return stats;
 }
 

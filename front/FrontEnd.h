@@ -42,6 +42,9 @@ struct FrontEndOptions {
   WindowOptions window;
   bool sound = true;
   bool debugOverlay = false;  // F3 toggles it
+  // Draw into an offscreen picture (screenshots and pixel reads need one; hidden windows
+  // always use one).
+  bool offscreen = false;
 };
 
 struct FrameStats {
@@ -115,6 +118,7 @@ class FrontEnd {
   int fedWidth_ = 0;   // the screen size last handed to the input service
   int fedHeight_ = 0;
   bool debugOverlay_ = false;
+  bool hidden_ = false;
   std::size_t overlayLines_ = 0;
   bool quit_ = false;
   long long frame_ = 0;  // frames begun, from 1

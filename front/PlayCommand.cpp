@@ -79,6 +79,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     frontOptions.window = {.title = "Furtif", .width = options.width, .height = options.height,
                            .hidden = options.hidden, .vsync = !options.screenshot};
     frontOptions.sound = !options.mute && !options.screenshot;
+    frontOptions.offscreen = options.screenshot.has_value();
     FrontEnd front(world, frontOptions);
     // The screen size is known before the scene's canvases lay themselves out.
     loadChosenScene(world, choice);

@@ -10,6 +10,11 @@ namespace furtif::front {
 void RenderTarget::resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
+  if (!offscreen_) {
+    width_ = width;
+    height_ = height;
+    return;
+  }
   if (framebuffer_ && width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
@@ -32,11 +37,12 @@ void RenderTarget::resize(int width, int height) {
 }
 
 void RenderTarget::bind() const {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
+  glBindFramebuffer(GL_FRAMEBUFFER, offscreen_ ? framebuffer_.id() : 0);
   glViewport(0, 0, width_, height_);
 }
 
 void RenderTarget::present(int windowWidth, int windowHeight) const {
+  if (!offscreen_) return;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -44,6 +50,7 @@ void RenderTarget::present(int windowWidth, int windowHeight) const {
 }
 
 std::vector<std::uint8_t> RenderTarget::readPixels() const {
+  if (!offscreen_) return {};
   std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width_) * height_ * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.id());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -59,6 +66,7 @@ std::vector<std::uint8_t> RenderTarget::readPixels() const {
 
 void RenderTarget::writePng(const std::filesystem::path& file) const {
   std::vector<std::uint8_t> pixels = readPixels();
+  if (pixels.empty()) throw std::runtime_error("no picture to write to '" + file.string() + "' (the window draws straight)");
   // The picture is opaque; the alpha channel only carries blending leftovers.
   for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
   if (!stbi_write_png(file.string().c_str(), width_, height_, 4, pixels.data(), width_ * 4)) {

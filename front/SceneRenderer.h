@@ -9,11 +9,16 @@
 // depth call plus one colour call (each pixel shows their nearest surface, so a glass
 // box shows one layer of glass, not its top and bottom). Meshes built by components blend
 // without that depth pass: they are flat (view cones), and overlapping cones of two guards
-// should both show.
+// should both show. When they lie flat (all within half a unit of height) under a camera that
+// looks down, they blend without a depth test into a layer of their own, which is then laid
+// over the scene as a plane at their height with the depth test on, so whatever stands above
+// them still hides them: a software rasteriser pays far more for a hundred long thin triangles
+// blended with the depth test than without it.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -74,6 +79,19 @@ class SceneRenderer {
     void draw() const;
   };
 
+  // The layer that run-time transparent meshes blend into.
+  struct Layer {
+    GlFramebuffer framebuffer;
+    GlTexture color;
+    int width = 0;
+    int height = 0;
+    void resize(int width, int height);
+  };
+
+  // Whether the run-time transparent meshes lie flat enough, and the camera looks down enough,
+  // for the layer; their height when they do.
+  std::optional<float> layerHeight() const;
+  void drawLayered(GLuint target, float planeHeight, int width, int height, const Light& light);
   void collect(World& world);
   Light sceneLight(World& world) const;
   const GpuMesh* shapeMesh(MeshShape shape) const;
@@ -86,6 +104,10 @@ class SceneRenderer {
   GlProgram instanced_;
   GlProgram merged_;
   GlProgram shadow_;
+  GlProgram composite_;
+  GlVertexArray compositeQuad_;
+  GlBuffer compositeVertices_;
+  Layer layer_;
   GlBuffer instances_;
   GlVertexArray shadowQuad_;
   GlBuffer shadowQuadVertices_;

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -190,13 +191,24 @@ void FrontEndFrame(benchmark::State& state) {
     front->endFrame();
   }
   front::FrameStats stats;
+  double tStep = 0, tDraw = 0, tFinish = 0;
   for (auto _ : state) {
     if (++frame % 30 == 0) score->text = "SCORE : " + std::to_string(frame * 10);
+    auto t0 = std::chrono::steady_clock::now();
     front->beginFrame();
     world.step(1.0f / 60.0f);
+    auto t1 = std::chrono::steady_clock::now();
     stats = front->endFrame();
+    auto t2 = std::chrono::steady_clock::now();
     glFinish();
+    auto t3 = std::chrono::steady_clock::now();
+    tStep += std::chrono::duration<double>(t1 - t0).count();
+    tDraw += std::chrono::duration<double>(t2 - t1).count();
+    tFinish += std::chrono::duration<double>(t3 - t2).count();
   }
+  state.counters["step_ms"] = tStep * 1000 / state.iterations();
+  state.counters["draw_ms"] = tDraw * 1000 / state.iterations();
+  state.counters["finish_ms"] = tFinish * 1000 / state.iterations();
   state.counters["meshes"] = stats.meshes;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(folder);

@@ -114,3 +114,39 @@ TEST_F(ShapeTest, BadIndicesDrawNothingAndDoNotCrash) {
 
 }  // namespace
 }  // namespace furtif::test
+
+namespace furtif::test {
+namespace {
+
+// A flat transparent mesh built at run time blends over the floor, and what stands above it
+// (a red box) hides it.
+TEST_F(ShapeTest, RuntimeTransparentMeshesBlendUnderWhatStandsAboveThem) {
+  open("Colours.json");
+  GameObject& glow = (*world)->createObject("Glow");
+  glow.transform().setPosition({-3.0f, 0.05f, -2.0f});
+  auto& renderer = glow.addComponent<MeshRenderer>();
+  renderer.shape = MeshShape::Custom;
+  renderer.setSharedMaterial(std::make_shared<Material>("Glow", Color(0.0f, 1.0f, 0.0f, 0.5f)));
+  Mesh& mesh = renderer.mesh();
+  mesh.vertices = {{-1, 0, -2}, {1, 0, -2}, {1, 0, 2}, {-1, 0, 2}};
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  ++mesh.version;
+  GameObject& roof = (*world)->createObject("Roof");
+  roof.transform().setPosition({-3.0f, 1.5f, -3.5f});
+  auto& roofRenderer = roof.addComponent<MeshRenderer>();
+  roofRenderer.setSharedMaterial(std::make_shared<Material>("Roof", Color(1.0f, 0.0f, 0.0f, 1.0f)));
+  run(1);
+
+  const Rgb floor = pixel(40, 40);
+  const Vector2 open = onScreen(-3.0f, -1.0f);
+  const Rgb blended = pixel(static_cast<int>(open.x), static_cast<int>(open.y));
+  EXPECT_NEAR(blended.r, floor.r / 2, 12);
+  EXPECT_GT(blended.g, floor.g + 40);
+  const Vector2 covered = onScreen(-3.0f, -3.5f);
+  const Rgb roofPixel = pixel(static_cast<int>(covered.x), static_cast<int>(covered.y));
+  EXPECT_GT(roofPixel.r, 200);
+  EXPECT_LT(roofPixel.g, 10) << "the roof is not tinted by what lies under it";
+}
+
+}  // namespace
+}  // namespace furtif::test
