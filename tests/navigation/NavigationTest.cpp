@@ -46,7 +46,7 @@ class Navigation_ : public ::testing::Test {
   test::TestWorld w;
 };
 
-TEST_F(Navigation_, BakesFromStaticCollidersAndLogsTheTime) {
+TEST_F(Navigation_, BakesFromStaticCollidersAndLogsIt) {
   EXPECT_TRUE(navigation().hasNavMesh());
   EXPECT_GT(navigation().polygonCount(), 0);
   EXPECT_GT(navigation().lastBakeMilliseconds(), 0.0);
