@@ -176,3 +176,40 @@ TEST_F(PhysicsEvents, KinematicMoverEntersTriggerAndTouchesStaticWall) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsBodies, ChildCollidersMoveWithTheirBodyAndStopWhenItTurnsKinematic) {
+  test::TestWorld w;
+  GameObject& player = w->createObject("player");
+  auto& body = test::addBody(player, false);
+  test::addSphere(*w, "torso", {0, 0, 0}, 0.5f).gameObject().transform().setParent(&player.transform());
+  body.setVelocity({0, 0, 5});
+  w.run(50, 0.02f);  // one second
+  EXPECT_NEAR(player.transform().position().z, 5.0f, 0.05f);
+  RaycastHit hit = w->service<Physics>().raycast({0, 0, 10}, {0, 0, -1});
+  EXPECT_EQ(test::nameOf(hit.collider), "torso");
+  EXPECT_NEAR(hit.distance, 4.5f, 0.06f);
+  EXPECT_EQ(hit.hitObject(), &player);
+
+  body.isKinematic = true;
+  w.run(25, 0.02f);
+  EXPECT_NEAR(player.transform().position().z, 5.0f, 0.06f) << "a kinematic body moves only by its transform";
+  body.isKinematic = false;
+  body.setVelocity({0, 0, -5});
+  w.run(25, 0.02f);
+  EXPECT_NEAR(player.transform().position().z, 2.5f, 0.1f);
+}
+
+TEST(PhysicsBodies, GravityPullsDynamicBodiesOntoTheFloor) {
+  test::TestWorld w;
+  test::addBox(*w, "floor", {0, -0.5f, 0}, {10, 1, 10});
+  GameObject& crate = test::addBox(*w, "crate", {0, 3, 0}, {1, 1, 1}).gameObject();
+  test::addBody(crate, false).useGravity = true;
+  w.run(150, 0.02f);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
+}  // namespace
+}  // namespace furtif
