@@ -58,8 +58,16 @@ ShapeKey keyOf(const Collider& collider, Vector3 scale) {
       break;
     }
     case ColliderShape::Mesh: {
+      // Meshes are small and static: a content hash notices edits at run time.
       const auto& m = static_cast<const MeshCollider&>(collider);
-      key.meshSize = m.vertices.size() * 7919u + m.triangles.size();
+      std::uint64_t hash = 1469598103934665603ull;
+      auto mix = [&hash](const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+      };
+      mix(m.vertices.data(), m.vertices.size() * sizeof(Vector3));
+      mix(m.triangles.data(), m.triangles.size() * sizeof(int));
+      key.meshHash = hash ^ m.vertices.size();
       break;
     }
   }
@@ -409,7 +417,10 @@ void BulletPhysics::rebuildShape(ColliderProxy& proxy, const ShapeKey& key) {
     case ColliderShape::Mesh: {
       std::vector<Vector3> local;
       std::vector<int> tris;
-      static_cast<const MeshCollider&>(*proxy.collider).localTriangles(local, tris);
+      std::string fault;
+      if (!static_cast<const MeshCollider&>(*proxy.collider).localTriangles(local, tris, &fault)) {
+        WorldService::world().log().error(fault);
+      }
       proxy.shape.reset();
       proxy.meshArrays.reset();
       proxy.meshVertices.clear();

@@ -38,7 +38,7 @@ struct ShapeKey {
   float radius = 0.0f;
   float height = 0.0f;
   int direction = 1;
-  std::size_t meshSize = 0;
+  std::uint64_t meshHash = 0;
   bool operator==(const ShapeKey&) const = default;
 };
 
