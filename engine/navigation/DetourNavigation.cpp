@@ -392,16 +392,15 @@ bool DetourNavigation::placeAgent(NavMeshAgent& agent) {
   dtPolyRef ref = 0;
   Vector3 onMesh{0.0f};
   if (!nearestPoly(at, 32.0f, ref, onMesh)) return false;
-  if (static_cast<int>(agents_.size()) > crowdCapacity_) {
-    rebuildCrowd(crowdCapacity_ * 2);
+  int needed = static_cast<int>(agents_.size());
+  if (needed > crowdCapacity_) {
+    // Grows the crowd, which places every agent again, this one included.
+    rebuildCrowd(std::max(crowdCapacity_ * 2, needed));
     return agent.slot_ >= 0;
   }
   dtCrowdAgentParams params = paramsOf(agent);
   int slot = crowd_->addAgent(data(onMesh), &params);
-  if (slot < 0) {
-    rebuildCrowd(std::max(crowdCapacity_ * 2, kInitialCrowdCapacity));
-    return agent.slot_ >= 0;
-  }
+  if (slot < 0) return false;
   agent.slot_ = slot;
   Vector3 placed = toVector(crowd_->getAgent(slot)->npos) + Vector3(0.0f, agent.baseOffset, 0.0f);
   agent.transform().setPosition(placed);

@@ -231,3 +231,23 @@ TEST(NavigationScene, SceneFileSettingsShapeTheBake) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST_F(Navigation_, CrowdGrowsBeyondItsFirstCapacity) {
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 150; ++i) {
+    agents.push_back(&agent("guard", {-9.0f + static_cast<float>(i % 15) * 1.2f, 0, -9.0f + static_cast<float>(i / 15) * 0.8f}));
+  }
+  for (NavMeshAgent* a : agents) EXPECT_TRUE(a->isOnNavMesh());
+  agents.front()->setDestination({9, 0, 9});
+  w.run(10, kFrame);
+  EXPECT_GT(glm::length(agents.front()->velocity()), 0.1f);
+  for (int i = 0; i < 100; ++i) w->destroy(agents[i]->gameObject());
+  w.run(1, kFrame);
+  EXPECT_TRUE(agents[120]->isOnNavMesh());
+}
+
+}  // namespace
+}  // namespace furtif
