@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/sim/SimRunner.h"
+#include "platform/GameSettings.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ std::filesystem::path assetsFolder() {
 int main(int argc, char** argv) {
   CLI::App app{"Furtif, a top-down stealth-action game"};
   app.require_subcommand(1);
+  app.fallthrough();
+  std::string connectivityUrl;
+  app.add_option("--connectivity-url", connectivityUrl, "Address of the connectivity check (http:// or https://)");
 
   furtif::SimOptions sim;
   sim.assets = assetsFolder();
@@ -39,7 +43,16 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  furtif::GameSettings settings;
+  try {
+    settings = furtif::loadGameSettings(sim.assets / "settings.json", connectivityUrl);
+  } catch (const furtif::SettingsError& e) {
+    std::cerr << "furtif: " << e.what() << '\n';
+    return 2;
+  }
+
   if (*simCommand) {
+    sim.settings = settings;
     if (!prefs.empty()) sim.prefs = prefs;
     if (!script.empty()) sim.script = script;
     if (!dump.empty()) sim.dump = dump;

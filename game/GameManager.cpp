@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "game/ScalePop.h"
+#include "platform/Ads.h"
+#include "platform/GameSettings.h"
 #include "platform/UI.h"
+#include "platform/WebClient.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -113,11 +116,26 @@ void GameManager::reflect(Reflector<GameManager>& r) {
   r.operation("Restart", &GameManager::Restart);
   r.operation("Pausse", &GameManager::Pausse);
   r.operation("Select", &GameManager::Select);
+  r.operation("deadPubRegister", &GameManager::showReviveOffer);
+  r.operation("PlayPub", &GameManager::PlayPub);
+  r.operation("checkPlayer", &GameManager::checkPlayer);
+  r.operation("OnAdsReady", [](GameManager& m) { m.OnAdsReady(m.myPlacementId); });
+  // The argument is the AdResult: 0 Failed, 1 Skipped, 2 Finished.
+  r.operation("OnAdsDidFinish", [](GameManager& m, int result) {
+    m.OnAdsDidFinish(m.myPlacementId, static_cast<AdResult>(result));
+  });
 }
 
 // ---- Life cycle ------------------------------------------------------------------------------
 
-void GameManager::awake() { myslf = refTo(this); }
+void GameManager::awake() {
+  myslf = refTo(this);
+  // The ad identity comes from the game's settings unless the scene gives its own.
+  if (const auto* settings = world().findService<Settings>()) {
+    if (gameId.empty()) gameId = settings->game().adsGameId;
+    testMode = testMode || settings->game().adsTestMode;
+  }
+}
 
 void GameManager::onDestroy() {
   if (myslf.raw() == this) myslf = nullptr;
@@ -144,7 +162,7 @@ void GameManager::start() {
 
 void GameManager::update() {
   updateSelectorDisplay();
-  // The death, revive and connectivity steps come here, after the selector display.
+  updateReviveFlow();
 }
 
 // ---- Score, enemies, deaths ------------------------------------------------------------------
@@ -211,7 +229,89 @@ void GameManager::Pausse(int choix) {
 }
 
 void GameManager::initializeAds() {
-  // The ad service is initialised here with gameId and testMode once it is part of the engine.
+  if (Ads* ads = world().findService<Ads>()) ads->initialize(gameId, testMode);
+}
+
+// ---- Death, revive and connectivity ----------------------------------------------------------
+
+void GameManager::updateReviveFlow() {
+  if (activePub) {
+    // The video counts as watched as soon as it was asked for.
+    OnAdsDidFinish(myPlacementId, AdResult::Finished);
+    checkPlayer();
+    deadLife = true;
+  }
+  if (deadPub == 1) {
+    timer += world().time().delta();
+    if (timer >= 1.0f && time) {
+      showReviveOffer();
+      time = false;
+    }
+  } else {
+    timer = 0.0f;
+  }
+}
+
+void GameManager::deadPubRegister() {
+  if (GameManager* m = myslf.get()) m->showReviveOffer();
+}
+
+void GameManager::showReviveOffer() {
+  if (deadPub == 1) {
+    setActive(restartMessage, true);
+    if (GameObject* prompt = restartMessage.get()) ScalePop(*prompt, 2.0f, 0.5f, 0.1f);
+  }
+  GetHtmlFromUri(world().service<Settings>().game().connectivityUrl);
+  initializeAds();
+  setActive(restartPub, true);
+  if (GameObject* control = restartPub.get()) ScalePop(*control, 2.0f, 0.5f, 0.1f);
+  setActive(textPub, true);
+  if (GameObject* caption = textPub.get()) ScalePop(*caption, 2.2f, 0.7f, 0.5f);
+}
+
+void GameManager::GetHtmlFromUri(const std::string& resource) {
+  const WebResponse response = world().service<WebClient>().get({resource, 5000});
+  activePubFail = !(response.answered() && response.status >= 200 && response.status < 299);
+}
+
+void GameManager::PlayPub() {
+  setActive(restartMessage, false);
+  setActive(restartPub, false);
+  setActive(textPub, false);
+  OnAdsReady(myPlacementId);
+  gameOver = false;
+  activePub = true;
+  deadLife = true;
+}
+
+void GameManager::OnAdsReady(const std::string& placementId) {
+  if (placementId == myPlacementId) world().service<Ads>().show(myPlacementId);
+}
+
+void GameManager::OnAdsDidFinish(const std::string&, AdResult showResult) {
+  switch (showResult) {
+    case AdResult::Failed:
+      world().log().info("The ad did not finish due to an error.");
+      break;
+    case AdResult::Skipped:
+      activePubFail = true;
+      break;
+    case AdResult::Finished:
+      activePubFinish = true;
+      break;
+  }
+}
+
+void GameManager::checkPlayer() {
+  if (!activePubFinish || activePubFail) {
+    world().prefs().setString("Erreur404", "true");
+    reloadScene();
+    return;
+  }
+  if (const GameObject* revived = playGame.get()) {
+    world().instantiate(*revived, revived->transform().position(), revived->transform().rotation());
+  }
+  activePub = false;
 }
 
 // ---- Weapon selector display -----------------------------------------------------------------

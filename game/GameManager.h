@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/Ads.h"
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/Reflection.h"
@@ -79,7 +80,9 @@ class GameManager : public Component {
 
  public:
   std::string myPlacementId = "rewardedVideo";
-  std::string gameId = "furtif-local";
+  // Empty: the game's settings give it on creation (adsGameId).
+  std::string gameId;
+  // Also on when the settings say so (adsTestMode).
   bool testMode = false;
 
   // ---- Static operations: act on myslf --------------------------------------------------
@@ -101,6 +104,22 @@ class GameManager : public Component {
   // Reopens the expanded selector display.
   void Select();
 
+  // ---- Death, revive and connectivity ----------------------------------------------------
+  // Shows the revive offer, running the connectivity check (blocks up to 5 s) between the
+  // restart prompt and the two video objects.
+  static void deadPubRegister();
+  // The revive-by-video control: hides the offer, shows the video, asks for the revive.
+  void PlayPub();
+  // Grants the requested revive (a new player from playGame) or, when the last check failed
+  // or no video was finished, reloads the level with the error notice.
+  void checkPlayer();
+  // The connectivity check: activePubFail is false only for a final status of 200..298.
+  void GetHtmlFromUri(const std::string& resource);
+  // Shows the video when `placementId` is myPlacementId.
+  void OnAdsReady(const std::string& placementId);
+  // Records a video result; the placement is not looked at.
+  void OnAdsDidFinish(const std::string& placementId, AdResult showResult);
+
   int enemies() const { return enemyCount; }
 
  protected:
@@ -117,6 +136,8 @@ class GameManager : public Component {
   void showScore();
   void reloadScene();
   void initializeAds();
+  void showReviveOffer();
+  void updateReviveFlow();
   void restoreSelector();
   void updateSelectorDisplay();
   bool showExpandedSelector();

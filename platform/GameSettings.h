@@ -30,6 +30,9 @@ class SettingsError : public std::runtime_error {
 // file that cannot be read, bad JSON, an unknown key, a wrong type, or an address that is not
 // http:// or https://.
 GameSettings loadGameSettings(const std::filesystem::path& file);
+// The same, then `connectivityUrlOverride` (the command line's --connectivity-url) replaces the
+// file's address unless it is empty; a bad override throws SettingsError naming the option.
+GameSettings loadGameSettings(const std::filesystem::path& file, std::string_view connectivityUrlOverride);
 
 // Throws SettingsError, naming `where`, unless `url` is an http:// or https:// address with a host.
 void checkConnectivityUrl(std::string_view url, std::string_view where);

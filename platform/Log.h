@@ -16,8 +16,12 @@ class Log {
   void info(std::string_view line);
   void warning(std::string_view line);
   void error(std::string_view line);
+  // Measurements (bake times, load times): echoed, but kept apart from `lines()` so that
+  // dumps of the same run stay identical on any machine.
+  void timing(std::string_view line);
 
   const std::vector<std::string>& lines() const { return lines_; }
+  const std::vector<std::string>& timings() const { return timings_; }
   bool contains(std::string_view line) const;
   void setEcho(std::ostream* echo) { echo_ = echo; }
 
@@ -26,6 +30,7 @@ class Log {
 
   std::ostream* echo_;
   std::vector<std::string> lines_;
+  std::vector<std::string> timings_;
 };
 
 }  // namespace furtif

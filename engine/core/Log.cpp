@@ -9,6 +9,11 @@ void Log::info(std::string_view line) { add({}, line); }
 void Log::warning(std::string_view line) { add("warning: ", line); }
 void Log::error(std::string_view line) { add("error: ", line); }
 
+void Log::timing(std::string_view line) {
+  if (echo_) *echo_ << line << '\n';
+  timings_.emplace_back(line);
+}
+
 void Log::add(std::string_view prefix, std::string_view line) {
   std::string text(prefix);
   text += line;

@@ -11,7 +11,7 @@ float wrapDegrees(float degrees) {
   if (wrapped < 0.0f) wrapped += 360.0f;
   // fmod can hand back 360 for tiny negative inputs.
   if (wrapped >= 360.0f) wrapped -= 360.0f;
-  return wrapped;
+  return wrapped + 0.0f;  // no -0 in dumps
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void InputService::beginFrame() {
   for (Touch& touch : touches_) touch.phase = TouchPhase::Stationary;
   downThisFrame_.clear();
 
-  std::vector<Event> deferred;
+  deferred_.clear();
   std::set<int> deferredFingers;
   for (const Event& event : pending_) {
     if (!isFingerEvent(event.kind)) {
@@ -131,11 +131,12 @@ void InputService::beginFrame() {
     }
     // Once one event of a finger waits, the later ones wait too, so their order holds.
     if (deferredFingers.count(event.id) != 0 || !applyFingerEvent(event)) {
-      deferred.push_back(event);
+      deferred_.push_back(event);
       deferredFingers.insert(event.id);
     }
   }
-  pending_ = std::move(deferred);
+  // Swapped, not moved, so both keep their capacity and a quiet frame allocates nothing.
+  std::swap(pending_, deferred_);
 }
 
 bool InputService::isFingerEvent(EventKind kind) {
@@ -191,8 +192,11 @@ void InputService::applyKeyOrScreenEvent(const Event& event) {
       held_.erase(event.id);
       break;
     case EventKind::Screen:
-      world().screen().width = event.id;
-      world().screen().height = event.height;
+      // A minimised window reports 0 x 0; layouts divide by the screen size, so keep the last.
+      if (event.id > 0 && event.height > 0) {
+        world().screen().width = event.id;
+        world().screen().height = event.height;
+      }
       break;
     case EventKind::Orientation:
       world().screen().orientation = event.orientation;

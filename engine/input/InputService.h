@@ -45,6 +45,7 @@ class InputService final : public Input {
   void keyReleased(int code);
   // Down and up before the next frame: a key-down event without a held key.
   void keyTapped(int code);
+  // A size of 0 or less in either direction (a minimised window) is ignored.
   void setScreenSize(int width, int height);
   void setOrientation(DeviceOrientation orientation);
   // Lifts every finger and releases every key (the window lost focus).
@@ -80,6 +81,7 @@ class InputService final : public Input {
   bool held(int code) const { return held_.count(code) != 0; }
 
   std::vector<Event> pending_;
+  std::vector<Event> deferred_;
   std::vector<Touch> touches_;
   std::set<int> downThisFrame_;
   std::set<int> held_;

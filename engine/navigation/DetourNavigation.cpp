@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -144,10 +145,13 @@ void DetourNavigation::bake() {
   cfg.detailSampleDist = cfg.cs * 6.0f;
   cfg.detailSampleMaxError = cfg.ch;
 
-  // The time stays out of the log line: dumps carry the log and must be the same on every run.
+  // A timing line: echoed, but kept out of the dumped log, which must be the same on every run.
   auto finish = [&](const std::string& outcome) {
     lastBakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    world().log().info("navigation: " + outcome + " from " + std::to_string(colliderCount) + " static colliders");
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
+    world().log().timing("navigation: " + outcome + " from " + std::to_string(colliderCount) + " static colliders in " +
+                         ms + " ms");
   };
 
   if (indices.empty()) {

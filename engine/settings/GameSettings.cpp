@@ -65,6 +65,15 @@ GameSettings loadGameSettings(const std::filesystem::path& file) {
   return settings;
 }
 
+GameSettings loadGameSettings(const std::filesystem::path& file, std::string_view connectivityUrlOverride) {
+  GameSettings settings = loadGameSettings(file);
+  if (!connectivityUrlOverride.empty()) {
+    checkConnectivityUrl(connectivityUrlOverride, "--connectivity-url");
+    settings.connectivityUrl = std::string(connectivityUrlOverride);
+  }
+  return settings;
+}
+
 FURTIF_SERVICE(Settings, Settings, 50)
 
 }  // namespace furtif

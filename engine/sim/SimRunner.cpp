@@ -76,6 +76,7 @@ int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
                  .buildList = buildList});
+    world.service<Settings>().setGame(options.settings);
     loadChosenScene(world, choice);
     for (long long frame = 1; frame <= options.frames; ++frame) {
       if (script) script->runFrame(frame, world);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/GameSettings.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -21,6 +22,7 @@ struct SimOptions {
   std::optional<std::filesystem::path> dump;
   std::filesystem::path assets;  // folder holding scenes.json
   bool quiet = false;            // no echo of log lines
+  GameSettings settings;         // connectivity address and ad identity
 };
 
 // Where a scene argument points: a build-list index, or a file outside the list.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "game/GameManager.h"
+#include "platform/Ads.h"
+#include "platform/GameSettings.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 #include "tests/support/TestWorld.h"
@@ -290,6 +292,24 @@ TEST_F(Level, AMissingImageEndsTheSelectorStepButNotTheFrame) {
   EXPECT_THAT(activeChildren("HUD/Images"), ::testing::ElementsAre("Img_knife", "Img_gun", "Img_mitraillette",
                                                                    "Img_ak47", "Img_silencieux"));
   EXPECT_NEAR(manager().timerForImage, 2 * dt + dt, 1e-6f);
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(LevelAds, StartInitialisesTheAdServiceWithTheSettingsUnlessTheSceneSaysOtherwise) {
+  test::TestWorld w(1, buildList());
+  w->service<Settings>().setGame(GameSettings{.connectivityUrl = "http://127.0.0.1:9/", .adsGameId = "studio-42",
+                                              .adsTestMode = true});
+  w->loadSceneNow(1);
+  w.run(1);
+  EXPECT_EQ(GameManager::myslf->gameId, "studio-42");
+  EXPECT_TRUE(GameManager::myslf->testMode);
+  EXPECT_TRUE(w->service<Ads>().isInitialized());
+  EXPECT_TRUE(w->log().contains("ads: initialised, game 'studio-42', test mode"));
 }
 
 }  // namespace

@@ -146,6 +146,11 @@ TEST(InputModel, ScreenChangesTakeEffectAtTheNextFrame) {
   EXPECT_EQ(w->screen().width, 1920);
   EXPECT_EQ(w->screen().height, 1080);
   EXPECT_EQ(w->screen().orientation, DeviceOrientation::FaceUp);
+  input.setScreenSize(0, 0);  // minimised
+  input.setScreenSize(640, -1);
+  w.run(1);
+  EXPECT_EQ(w->screen().width, 1920);
+  EXPECT_EQ(w->screen().height, 1080);
 }
 
 TEST(InputModel, KeyNames) {

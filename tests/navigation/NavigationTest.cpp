@@ -46,13 +46,13 @@ class Navigation_ : public ::testing::Test {
   test::TestWorld w;
 };
 
-TEST_F(Navigation_, BakesFromStaticCollidersAndLogsIt) {
+TEST_F(Navigation_, BakesFromStaticCollidersAndLogsTheTime) {
   EXPECT_TRUE(navigation().hasNavMesh());
   EXPECT_GT(navigation().polygonCount(), 0);
   EXPECT_GT(navigation().lastBakeMilliseconds(), 0.0);
-  ASSERT_FALSE(w->log().lines().empty());
-  EXPECT_THAT(w->log().lines().back(), ::testing::HasSubstr("navigation: baked"));
-  EXPECT_THAT(w->log().lines().back(), ::testing::HasSubstr("from 2 static colliders"));
+  ASSERT_FALSE(w->log().timings().empty());
+  EXPECT_THAT(w->log().timings().back(), ::testing::HasSubstr("navigation: baked"));
+  EXPECT_THAT(w->log().timings().back(), ::testing::HasSubstr("from 2 static colliders"));
 }
 
 TEST_F(Navigation_, AgentWalksAroundTheWallToItsDestination) {

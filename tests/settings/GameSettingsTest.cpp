@@ -46,6 +46,18 @@ TEST(GameSettings, BadFilesNameTheFileTheKeyAndTheFault) {
   EXPECT_THROW(loadGameSettings(folder / "absent.json"), SettingsError);
 }
 
+TEST(GameSettings, TheCommandLineAddressReplacesTheFilesOnlyWhenGiven) {
+  EXPECT_EQ(loadGameSettings(test::asset("settings.json"), "").connectivityUrl, GameSettings{}.connectivityUrl);
+  EXPECT_EQ(loadGameSettings(test::asset("settings.json"), "http://10.0.0.1:8080/ping").connectivityUrl,
+            "http://10.0.0.1:8080/ping");
+  try {
+    loadGameSettings(test::asset("settings.json"), "gopher://x/");
+    ADD_FAILURE() << "accepted";
+  } catch (const SettingsError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("--connectivity-url"));
+  }
+}
+
 TEST(GameSettings, EveryWorldHoldsThemAcrossSceneLoads) {
   test::TestWorld w;
   EXPECT_EQ(w->service<Settings>().game().adsGameId, GameSettings{}.adsGameId);

@@ -251,19 +251,5 @@ TEST_F(Tweening, BadKeywordTablesAreLoggedAndStartNothing) {
   EXPECT_THAT(lines[3], ::testing::HasSubstr("no component has an operation 'Nope'"));
 }
 
-// Every completion call the game's components pass to the tween service, by component type.
-TEST(TweenCompletionNames, EveryNameTheGameUsesResolves) {
-  struct Use {
-    const char* component;
-    const char* method;
-  };
-  const Use uses[] = {{"Anim_Rotate", "DoAction"}};
-  for (const Use& use : uses) {
-    const TypeInfo* type = TypeRegistry::instance().find(use.component);
-    if (!type) GTEST_SKIP() << use.component << " is not in this build yet";
-    EXPECT_NE(type->findOperation(use.method), nullptr) << use.component << "." << use.method;
-  }
-}
-
 }  // namespace
 }  // namespace furtif

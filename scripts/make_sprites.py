@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the placeholder HUD and shop sprites into assets/sprites (plain PNG, no dependency).
+"""Draws the HUD and shop sprites into assets/sprites (plain PNG, no dependency).
 
 Each weapon has a picture (its name, the shop's identity) and a selector frame
 ("selecteur_" + name). Rerun after changing the table; the files are committed.

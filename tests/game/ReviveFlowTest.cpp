@@ -1,0 +1,200 @@
+// The first death's revive offer, the connectivity check behind it, and the revive or the
+// reload with the error notice, in the fixture level with a real local HTTP server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "game/GameManager.h"
+#include "platform/GameSettings.h"
+#include "tests/support/HttpServers.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<SceneEntry> buildList() {
+  return {{"Menu", test::fixture("scenes/level.json")}, {"Niveau1", test::fixture("scenes/level.json")}};
+}
+
+class Revive : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  Revive() : w(1, buildList()) { reachable(true); }
+
+  void reachable(bool yes) {
+    GameSettings settings;
+    settings.connectivityUrl = yes ? server_->url("/status/200") : test::closedPortUrl();
+    w->service<Settings>().setGame(settings);
+  }
+  // Loads the level, runs its start-up frame, and lets the player die.
+  void dieInLevel(float dt = 0.25f) {
+    w->loadSceneNow(1);
+    w.run(1, dt);
+    GameManager::RegisterPlayerDeath();
+  }
+  // Dies and waits for the offer (four frames of 0.25 s).
+  void dieAndWaitForTheOffer() {
+    dieInLevel();
+    w.run(4, 0.25f);
+    ASSERT_TRUE(offerShown());
+  }
+  GameManager& manager() { return *GameManager::myslf; }
+  bool active(const char* path) { return w->find(path)->activeSelf(); }
+  bool offerShown() { return active("HUD/RestartMessage") && active("HUD/RestartPub") && active("HUD/TextPub"); }
+  std::size_t players() { return w->findAllWithTag("Player").size(); }
+
+  static test::LocalHttpServer* server_;
+  test::TestWorld w;
+};
+
+test::LocalHttpServer* Revive::server_ = nullptr;
+
+TEST_F(Revive, TheOfferAppearsInTheFirstFrameWithOneSecondSinceTheDeath) {
+  dieInLevel();
+  for (int frame = 1; frame <= 3; ++frame) {
+    w.run(1, 0.25f);
+    EXPECT_FALSE(active("HUD/RestartPub")) << frame;
+    EXPECT_FALSE(active("HUD/RestartMessage")) << frame;
+  }
+  w.run(1, 0.25f);
+  EXPECT_TRUE(offerShown());
+  EXPECT_FALSE(manager().time);
+  EXPECT_FALSE(manager().activePubFail);
+  EXPECT_TRUE(w->service<Ads>().isInitialized());
+}
+
+TEST_F(Revive, TheOfferNeverAppearsWhileTimeStands) {
+  dieInLevel();
+  w->time().setTimeScale(0.0f);
+  w.run(100, 0.25f);
+  EXPECT_FALSE(active("HUD/RestartPub"));
+  EXPECT_EQ(manager().timer, 0.0f);
+  EXPECT_TRUE(manager().time);
+}
+
+TEST_F(Revive, WithNetworkTheNextFrameBringsANewPlayerAndKillsNoLongerScore) {
+  dieAndWaitForTheOffer();
+  Ref<GameManager> before = GameManager::myslf;
+  manager().PlayPub();
+  EXPECT_FALSE(offerShown());
+  EXPECT_FALSE(manager().gameOver);
+  EXPECT_EQ(players(), 0u);
+  w.run(1);
+  EXPECT_TRUE(before) << "the level was reloaded";
+  EXPECT_EQ(players(), 1u);
+  EXPECT_TRUE(manager().activePubFinish);  // enemy kills give no score from now on
+  EXPECT_FALSE(manager().activePub);
+  EXPECT_TRUE(manager().deadLife);
+  EXPECT_THAT(w->log().lines(), Contains(HasSubstr("ads: video 'rewardedVideo' shown")));
+  w.run(10);
+  EXPECT_EQ(players(), 1u);  // granted once
+}
+
+TEST_F(Revive, WithoutNetworkTheLevelReloadsAndShowsTheErrorOnce) {
+  reachable(false);
+  dieAndWaitForTheOffer();
+  EXPECT_TRUE(manager().activePubFail);
+  Ref<GameManager> before = GameManager::myslf;
+  manager().PlayPub();
+  w.run(1);  // the revive fails: the reload is due at the end of this frame
+  EXPECT_FALSE(before) << "the level was not reloaded";
+  EXPECT_EQ(players(), 0u);
+  EXPECT_EQ(w->prefs().getString("Erreur404"), "true");
+  w.run(1);  // the reloaded level starts
+  EXPECT_TRUE(active("HUD/Erreur"));
+  EXPECT_EQ(w->prefs().getString("Erreur404"), "false");
+
+  GameManager::RegisterPlayerDeath();
+  manager().Restart();
+  w.run(2);
+  EXPECT_FALSE(active("HUD/Erreur"));
+}
+
+TEST_F(Revive, ASecondDeathAfterTheReviveReloadsWithoutANewOffer) {
+  dieAndWaitForTheOffer();
+  manager().PlayPub();
+  w.run(1);
+  manager().deadLife = false;  // the new player's grace period is over
+  Ref<GameManager> before = GameManager::myslf;
+  GameManager::RegisterPlayerDeath();
+  w.run(1);
+  EXPECT_FALSE(before) << "the level was not reloaded";
+  w.run(10, 0.25f);
+  EXPECT_FALSE(active("HUD/RestartPub"));
+  EXPECT_EQ(manager().deadPub, 0);
+}
+
+TEST_F(Revive, RestartAfterTheVideoWasChosenDoesNothing) {
+  dieAndWaitForTheOffer();
+  manager().PlayPub();
+  Ref<GameManager> before = GameManager::myslf;
+  manager().Restart();
+  w.run(1);
+  EXPECT_TRUE(before) << "the level was reloaded";
+  EXPECT_EQ(players(), 1u);
+}
+
+TEST_F(Revive, AdCallbacks) {
+  dieAndWaitForTheOffer();
+  manager().OnAdsReady("another");
+  manager().OnAdsReady("rewardedvideo");  // ordinal: the case counts
+  EXPECT_THAT(w->log().lines(), Not(Contains(HasSubstr("ads: video"))));
+  manager().OnAdsReady("rewardedVideo");
+  EXPECT_THAT(w->log().lines(), Contains(HasSubstr("ads: video 'rewardedVideo' shown")));
+
+  manager().OnAdsDidFinish("anything", AdResult::Failed);
+  EXPECT_EQ(w->log().lines().back(), "The ad did not finish due to an error.");
+  EXPECT_FALSE(manager().activePubFail);
+  EXPECT_FALSE(manager().activePubFinish);
+  manager().OnAdsDidFinish("anything", static_cast<AdResult>(7));
+  EXPECT_FALSE(manager().activePubFail);
+  EXPECT_FALSE(manager().activePubFinish);
+  manager().OnAdsDidFinish("anything", AdResult::Skipped);
+  EXPECT_TRUE(manager().activePubFail);
+  manager().OnAdsDidFinish("anything", AdResult::Finished);
+  EXPECT_TRUE(manager().activePubFinish);
+}
+
+TEST_F(Revive, TheConnectivityCheckPassesOnlyForAFinalStatusFrom200To298) {
+  w->loadSceneNow(1);
+  w.run(1);
+  struct Case {
+    std::string url;
+    bool fails;
+  };
+  for (const Case& c : {Case{server_->url("/status/200"), false}, Case{server_->url("/status/204"), false},
+                        Case{server_->url("/status/298"), false}, Case{server_->url("/status/299"), true},
+                        Case{server_->url("/status/404"), true}, Case{server_->url("/status/500"), true},
+                        Case{server_->url("/hop/3/200"), false}, Case{server_->url("/hop/2/404"), true},
+                        Case{server_->url("/to-ftp"), true}, Case{test::closedPortUrl(), true},
+                        Case{"not an address", true}}) {
+    SCOPED_TRACE(c.url);
+    manager().activePubFail = !c.fails;
+    manager().GetHtmlFromUri(c.url);
+    EXPECT_EQ(manager().activePubFail, c.fails);
+  }
+}
+
+TEST_F(Revive, TheAdServiceGetsTheGameIdAndTestModeOfTheSettings) {
+  GameSettings settings;
+  settings.connectivityUrl = server_->url("/status/200");
+  settings.adsGameId = "game-from-settings";
+  settings.adsTestMode = true;
+  w->service<Settings>().setGame(settings);
+  w->loadSceneNow(1);
+  w.run(1);
+  EXPECT_EQ(manager().gameId, "game-from-settings");
+  EXPECT_TRUE(manager().testMode);
+  EXPECT_THAT(w->log().lines(), Contains(HasSubstr("game 'game-from-settings', test mode")));
+}
+
+}  // namespace
+}  // namespace furtif
