@@ -251,3 +251,44 @@ TEST_F(Navigation_, CrowdGrowsBeyondItsFirstCapacity) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// Guards crossing a room with a dynamic body pushed through them: two runs, the same poses.
+std::vector<Vector3> runCrowdScene() {
+  test::TestWorld w;
+  test::addBox(*w, "floor", {0, -0.5f, 0}, {20, 1, 20});
+  test::addBox(*w, "pillar", {0, 1, 0}, {2, 2, 2});
+  w->service<Navigation>().bake();
+  std::vector<GameObject*> movers;
+  for (int i = 0; i < 12; ++i) {
+    GameObject& guard = test::addCapsule(*w, "guard", {-8.0f + static_cast<float>(i % 4), 0, -6.0f + static_cast<float>(i / 4) * 2.0f}, 0.5f, 2.0f).gameObject();
+    test::addBody(guard, true);
+    guard.addComponent<NavMeshAgent>().setDestination({8.0f - static_cast<float>(i % 3), 0, 6.0f - static_cast<float>(i / 3)});
+    movers.push_back(&guard);
+  }
+  GameObject& player = test::addCapsule(*w, "player", {0, 1, -8}, 0.5f, 2.0f).gameObject();
+  auto& body = test::addBody(player, false);
+  movers.push_back(&player);
+  for (int frame = 0; frame < 240; ++frame) {
+    body.setVelocity({0, 0, 4});
+    w.run(1, 1.0f / 60.0f);
+  }
+  std::vector<Vector3> poses;
+  for (GameObject* m : movers) poses.push_back(m->transform().position());
+  return poses;
+}
+
+TEST(PhysicsAndNavigation, SameInputsGiveTheSamePosesBitForBit) {
+  std::vector<Vector3> first = runCrowdScene();
+  std::vector<Vector3> second = runCrowdScene();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i], second[i]) << "mover " << i;
+  }
+  EXPECT_GT(first.front().x, 0.0f) << "the guards crossed the room";
+}
+
+}  // namespace
+}  // namespace furtif
