@@ -130,7 +130,7 @@ void BulletPhysics::addCollider(Collider& collider) {
   collider.proxy_ = proxy.get();
   colliders_.push_back(std::move(proxy));
   membershipDirty_ = true;
-  staticTreeDirty_ = moverTreeDirty_ = true;
+  moverTreeDirty_ = true;  // ensureTrees finds out whether it joins the static tree
 }
 
 void BulletPhysics::removeCollider(Collider& collider) {
@@ -150,10 +150,11 @@ void BulletPhysics::removeCollider(Collider& collider) {
   forgetPairs(proxy->id);
   collider.proxy_ = nullptr;
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const auto& p) { return p.get() == proxy; });
+  // The tree that holds it must not be walked again before it is rebuilt.
+  (proxy->inStaticTree ? staticTreeDirty_ : moverTreeDirty_) = true;
   std::swap(*it, colliders_.back());
   colliders_.pop_back();
   membershipDirty_ = true;
-  staticTreeDirty_ = moverTreeDirty_ = true;
 }
 
 void BulletPhysics::addBody(Rigidbody& body) {
@@ -296,12 +297,8 @@ bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
   }
   proxy.layer = collider.gameObject().layer();
   if (!moved && !reshaped) return false;
-  if (moved) {
-    proxy.movedSinceAdded = true;
-    if (proxy.inStaticTree) staticTreeDirty_ = true;
-  }
-  moverTreeDirty_ = true;
-  if (reshaped) staticTreeDirty_ = true;
+  if (moved) proxy.movedSinceAdded = true;
+  (proxy.inStaticTree ? staticTreeDirty_ : moverTreeDirty_) = true;
   // A move may also be a new parent, and so a different body.
   if (registeredBodyOf(collider) != proxy.rigidbody) membershipDirty_ = true;
   updateWorldGeometry(proxy);
@@ -322,13 +319,19 @@ void BulletPhysics::ensureSynced() {
 
 void BulletPhysics::syncTransforms() { syncAll(); }
 
+// A collider that joins or leaves the static set (a body attached, a first move) rebuilds the
+// static tree; anything else only the movers' one.
 void BulletPhysics::ensureTrees() {
   if (!staticTreeDirty_ && !moverTreeDirty_) return;
-  std::vector<physics_detail::ColliderTree::Item> still, moving;
   for (auto& proxy : colliders_) {
     bool isStatic = !proxy->rigidbody && !proxy->movedSinceAdded;
+    if (isStatic != proxy->inStaticTree) staticTreeDirty_ = true;
     proxy->inStaticTree = isStatic;
-    (isStatic ? still : moving).push_back({proxy.get(), proxy->aabbLo, proxy->aabbHi});
+  }
+  std::vector<physics_detail::ColliderTree::Item> still, moving;
+  for (auto& proxy : colliders_) {
+    auto& list = proxy->inStaticTree ? still : moving;
+    list.push_back({proxy.get(), proxy->aabbLo, proxy->aabbHi});
   }
   if (staticTreeDirty_) staticTree_.build(std::move(still));
   moverTree_.build(std::move(moving));
@@ -365,7 +368,7 @@ void BulletPhysics::removeSimObject(ColliderProxy& proxy) {
 void BulletPhysics::updateMembership() {
   if (!membershipDirty_) return;
   membershipDirty_ = false;
-  staticTreeDirty_ = moverTreeDirty_ = true;
+  moverTreeDirty_ = true;
   for (auto& proxy : colliders_) {
     Rigidbody* body = registeredBodyOf(*proxy->collider);
     proxy->rigidbody = body;

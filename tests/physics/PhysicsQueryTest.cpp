@@ -248,3 +248,31 @@ TEST(PhysicsMesh, BadTriangleIndicesAreLoggedAndIgnored) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsTrees, StaticAndMovingCollidersComeAndGoBetweenQueries) {
+  test::TestWorld w;
+  Physics& physics = w->service<Physics>();
+  BoxCollider& still = test::addBox(*w, "still", {0, 0, 5}, {1, 1, 1});
+  EXPECT_EQ(test::nameOf(physics.raycast({0, 0, 0}, {0, 0, 1}).collider), "still");
+  GameObject& shot = test::addSphere(*w, "shot", {0, 0, 2}, 0.2f).gameObject();
+  test::addBody(shot, true);
+  physics.syncTransforms();
+  EXPECT_EQ(test::nameOf(physics.raycast({0, 0, 0}, {0, 0, 1}).collider), "shot");
+  w->destroyImmediate(shot);
+  EXPECT_EQ(test::nameOf(physics.raycast({0, 0, 0}, {0, 0, 1}).collider), "still");
+  still.setEnabled(false);
+  EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_TRUE(physics.overlapSphere({0, 0, 5}, 1.0f).empty());
+  still.setEnabled(true);
+  EXPECT_EQ(test::namesOf(physics.overlapSphere({0, 0, 5}, 1.0f)), std::vector<std::string>{"still"});
+  // A body attached later makes it a mover; its hits name the body.
+  auto& body = test::addBody(still.gameObject(), true);
+  physics.syncTransforms();
+  EXPECT_EQ(physics.raycast({0, 0, 0}, {0, 0, 1}).rigidbody, &body);
+}
+
+}  // namespace
+}  // namespace furtif
