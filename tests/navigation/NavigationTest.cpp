@@ -68,7 +68,7 @@ TEST_F(Navigation_, AgentWalksAroundTheWallToItsDestination) {
   EXPECT_LE(flatDistance(a.transform().position(), {0, 0, 5}), 0.2f);
   EXPECT_GE(widest, 6.0f) << "went round the end of the wall";
   EXPECT_NEAR(a.remainingDistance(), 0.0f, 0.25f);
-  EXPECT_NEAR(a.transform().position().y, 0.0f, 0.15f) << "stands on the floor";
+  EXPECT_NEAR(a.transform().position().y, 0.0f, 0.02f) << "stands on the floor";
 }
 
 TEST_F(Navigation_, OffMeshDestinationsAreProjectedOntoTheReachableMesh) {
@@ -77,10 +77,10 @@ TEST_F(Navigation_, OffMeshDestinationsAreProjectedOntoTheReachableMesh) {
   ASSERT_TRUE(a.setDestination({0, 0, 30}));
   EXPECT_GT(a.destination().z, 10.0f - 0.5f - 0.4f);
   EXPECT_LT(a.destination().z, 10.0f - 0.5f + 0.1f);
-  EXPECT_NEAR(a.destination().y, 0.0f, 0.15f);
+  EXPECT_NEAR(a.destination().y, 0.0f, 0.02f);
   // Inside the wall: somewhere on the floor beside it, not on top of it.
   ASSERT_TRUE(a.setDestination({3, 0, 0}));
-  EXPECT_NEAR(a.destination().y, 0.0f, 0.15f);
+  EXPECT_NEAR(a.destination().y, 0.0f, 0.02f);
   EXPECT_GE(std::fabs(a.destination().z), 0.25f + 0.5f - 0.25f);
   walk(a, 600);
   EXPECT_LE(flatDistance(a.transform().position(), a.destination()), 0.2f);
