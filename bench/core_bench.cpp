@@ -2,7 +2,8 @@
 // destroying a small template.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include "bench/BenchWorld.h"
+
 
 #include "platform/Reflection.h"
 #include "platform/World.h"
@@ -19,22 +20,10 @@ class Idle : public Component {
 };
 FURTIF_COMPONENT(Idle)
 
-struct BenchWorld {
-  BenchWorld()
-      : folder(std::filesystem::temp_directory_path() / ("furtif-bench-" + std::to_string(::getpid()))),
-        prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
-        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {}
-  ~BenchWorld() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  Preferences prefs;
-  World world;
-};
+using bench::BenchWorld;
 
 void EmptyFrameOf1000Objects(benchmark::State& state) {
-  BenchWorld b;
+  BenchWorld b("core-bench");
   for (int i = 0; i < 1000; ++i) b.world.createObject("object").addComponent<Idle>();
   b.world.step(1.0f / 60.0f);
   for (auto _ : state) b.world.step(1.0f / 60.0f);
@@ -42,7 +31,7 @@ void EmptyFrameOf1000Objects(benchmark::State& state) {
 BENCHMARK(EmptyFrameOf1000Objects)->Unit(benchmark::kMicrosecond);
 
 void InstantiateAndDestroyTenObjectTemplate(benchmark::State& state) {
-  BenchWorld b;
+  BenchWorld b("core-bench");
   GameObject& root = b.world.createTemplate("Enemy");
   root.addComponent<Idle>();
   for (int i = 0; i < 9; ++i) b.world.createObject("part", &root.transform()).addComponent<Idle>();

@@ -1,8 +1,8 @@
 // Frame cost of touch input: two fingers, one dragging a floating knob that publishes its axes.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include "bench/BenchWorld.h"
+
 
 #include "engine/input/InputService.h"
 #include "input/NewJoystick.h"
@@ -13,22 +13,10 @@
 namespace furtif {
 namespace {
 
-struct BenchWorld {
-  BenchWorld()
-      : folder(std::filesystem::temp_directory_path() / ("furtif-input-bench-" + std::to_string(::getpid()))),
-        prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
-        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {}
-  ~BenchWorld() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  Preferences prefs;
-  World world;
-};
+using bench::BenchWorld;
 
 void DragFrameWithTwoFingers(benchmark::State& state) {
-  BenchWorld b;
+  BenchWorld b("input-bench");
   b.world.screen() = {1920, 1080, 96.0f, DeviceOrientation::LandscapeLeft};
   GameObject& canvas = b.world.createObject("Canvas");
   canvas.addComponent<Canvas>();

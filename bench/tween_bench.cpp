@@ -2,9 +2,9 @@
 // moves, endless spins through completion calls, colour pulses over a small tree).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include "bench/BenchWorld.h"
 
-#include <filesystem>
+
 
 #include "platform/MeshRenderer.h"
 #include "platform/Reflection.h"
@@ -21,23 +21,11 @@ class Spinner : public Component {
 };
 FURTIF_COMPONENT(Spinner)
 
-struct BenchWorld {
-  BenchWorld()
-      : folder(std::filesystem::temp_directory_path() / ("furtif-tween-bench-" + std::to_string(::getpid()))),
-        prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
-        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {}
-  ~BenchWorld() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  Preferences prefs;
-  World world;
-};
+using bench::BenchWorld;
 
 // `count` objects of each kind: a floating one, a spinning one, a pulsing one with 3 children.
 void DecorationFrame(benchmark::State& state) {
-  BenchWorld b;
+  BenchWorld b("tween-bench");
   Tweens& tweens = b.world.service<Tweens>();
   const int count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) {
