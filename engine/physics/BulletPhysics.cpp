@@ -125,6 +125,9 @@ void BulletPhysics::addCollider(Collider& collider) {
   rebuildShape(*proxy, keyOf(collider, glm::abs(collider.transform().lossyScale())));
   updateWorldGeometry(*proxy);
   proxy->syncedVersion = collider.transform().version();
+  // A projectile moved before its first step is swept from where it appeared.
+  proxy->stepPosition = toGlm(proxy->pose.getOrigin());
+  proxy->hasStepPose = true;
   queryWorld_->addCollisionObject(proxy->queryObject.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
   collider.proxy_ = proxy.get();

@@ -213,3 +213,20 @@ TEST(PhysicsBodies, GravityPullsDynamicBodiesOntoTheFloor) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsEventsSpawn, ProjectileMovedBeforeItsFirstStepStillMeetsAWallAtTheMuzzle) {
+  ContactRecorder::log().clear();
+  test::TestWorld w;
+  test::addBox(*w, "wall", {0, 0, 1}, {4, 2, 0.5f}).gameObject().addComponent<ContactRecorder>();
+  GameObject& shot = test::addSphere(*w, "shot", {0, 0, 0}, 0.1f).gameObject();
+  test::addBody(shot, true);
+  shot.transform().translate({0, 0, 1.5f}, Space::World);  // past the wall before any step
+  w.run(1, 0.02f);
+  EXPECT_THAT(ContactRecorder::log(), ElementsAre("contact wall<-shot"));
+}
+
+}  // namespace
+}  // namespace furtif
