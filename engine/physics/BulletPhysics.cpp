@@ -449,7 +449,6 @@ void BulletPhysics::rebuildBody(BodyProxy& body) {
 
 void BulletPhysics::prepareBodies() {
   for (auto& body : bodies_) {
-    body->movedByGame = false;
     if (!body->body) continue;
     Rigidbody& rb = *body->rigidbody;
     const Transform& t = rb.transform();
@@ -458,7 +457,6 @@ void BulletPhysics::prepareBodies() {
       btTransform pose(toBt(t.rotation()), toBt(t.position()));
       b.setWorldTransform(pose);
       b.setInterpolationWorldTransform(pose);
-      body->movedByGame = true;
     }
     if (rb.mass != body->appliedMass || rb.freezeRotation != body->appliedFreeze) {
       float mass = std::max(rb.mass, 1e-3f);

@@ -89,7 +89,6 @@ struct BodyProxy {
   std::uint64_t writtenVersion = 0;
   float appliedMass = -1.0f;
   bool appliedFreeze = false;
-  bool movedByGame = false;  // its transform was set by game code since the last step
 };
 
 }  // namespace physics_detail

@@ -140,9 +140,9 @@ void BulletPhysics::detectContacts(float) {
   for (auto& proxy : colliders_) {
     if (!proxy->rigidbody) continue;
     collectContacts(*proxy, touching);
-    BodyProxy* body = findBody(proxy->rigidbody);
-    bool sweeps = proxy->rigidbody->isKinematic || (body && body->movedByGame);
-    if (sweeps) collectSweep(*proxy, touching);
+    // Only kinematic movers are swept: a dynamic body placed by game code (a revived player sent
+    // to its respawn point) is teleported, not dragged through the triggers on the way.
+    if (proxy->rigidbody->isKinematic) collectSweep(*proxy, touching);
   }
   for (auto& proxy : colliders_) {
     proxy->stepPosition = toGlm(proxy->pose.getOrigin());

@@ -230,3 +230,23 @@ TEST(PhysicsEventsSpawn, ProjectileMovedBeforeItsFirstStepStillMeetsAWallAtTheMu
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsEventsSpawn, TeleportedPlayerEntersNoTriggerOnTheWay) {
+  ContactRecorder::log().clear();
+  test::TestWorld w;
+  BoxCollider& exit = test::addBox(*w, "exit", {0, 0, 5}, {4, 2, 1});
+  exit.isTrigger = true;
+  exit.gameObject().addComponent<ContactRecorder>();
+  GameObject& player = test::addCapsule(*w, "player", {0, 0, 0}, 0.5f, 2.0f).gameObject();
+  test::addBody(player, false);
+  w.run(2, 0.02f);
+  player.transform().setPosition({0, 0, 10});  // a respawn point beyond the exit
+  w.run(2, 0.02f);
+  EXPECT_THAT(ContactRecorder::log(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace furtif
