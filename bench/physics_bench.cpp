@@ -2,13 +2,12 @@
 // navigation agents and kinematic capsules. Our ray cast runs beside Bullet's own rayTest on the
 // same objects; compare the medians of the two (--benchmark_repetitions=5).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <random>
 #include <vector>
+
+#include "bench/BenchWorld.h"
 
 #include "engine/navigation/DetourNavigation.h"
 #include "engine/physics/BulletPhysics.h"
@@ -27,10 +26,7 @@ constexpr int kRaysPerGuard = 200;
 constexpr float kRayLength = 19.8f;
 
 struct Level {
-  Level()
-      : folder(std::filesystem::temp_directory_path() / ("furtif-physics-bench-" + std::to_string(::getpid()))),
-        prefs((std::filesystem::create_directories(folder), folder / "prefs.sqlite3")),
-        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}}) {
+  Level() : bench("physics-bench"), world(bench.world) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
     std::uniform_real_distribution<float> extent(0.5f, 3.0f);
@@ -70,11 +66,6 @@ struct Level {
       }
     }
   }
-  ~Level() {
-    world.destroyImmediate(*world.find("floor"));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
 
   Physics& physics() { return world.service<Physics>(); }
   BulletPhysics& bullet() { return static_cast<BulletPhysics&>(physics()); }
@@ -84,9 +75,8 @@ struct Level {
     Vector3 origin;
     Vector3 direction;
   };
-  std::filesystem::path folder;
-  Preferences prefs;
-  World world;
+  bench::BenchWorld bench;
+  World& world;
   std::vector<GameObject*> guards;
   std::vector<NavMeshAgent*> agents;
   std::vector<Ray> rays;

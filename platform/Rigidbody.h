@@ -4,6 +4,7 @@
 // character whose velocity is set every frame. Kinematic: moved only by its transform (game code
 // or a navigation agent); it pushes dynamic bodies and, between two physics steps, is swept so
 // that a fast mover (a projectile) cannot pass through a thin wall without a contact.
+// Setting a dynamic body's transform teleports it: nothing is swept on the way.
 // Contact and trigger events need a body on at least one side.
 #pragma once
 

@@ -145,12 +145,13 @@ void DetourNavigation::bake() {
   cfg.detailSampleDist = cfg.cs * 6.0f;
   cfg.detailSampleMaxError = cfg.ch;
 
+  // A timing line: echoed, but kept out of the dumped log, which must be the same on every run.
   auto finish = [&](const std::string& outcome) {
     lastBakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
     world().log().timing("navigation: " + outcome + " from " + std::to_string(colliderCount) + " static colliders in " +
-                       ms + " ms");
+                         ms + " ms");
   };
 
   if (indices.empty()) {
@@ -241,6 +242,7 @@ void DetourNavigation::bake() {
   navMesh_ = std::move(mesh);
   query_ = std::move(query);
   polygonCount_ = pmesh->npolys;
+  surfaceDrop_ = cfg.ch;
   labelIslands();
   rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
   finish("baked " + std::to_string(polygonCount_) + " polygons");
@@ -306,6 +308,7 @@ std::optional<Vector3> DetourNavigation::samplePosition(Vector3 point, float max
   dtPolyRef ref = 0;
   Vector3 nearest{0.0f};
   if (!nearestPoly(point, maxDistance, ref, nearest)) return std::nullopt;
+  nearest.y -= surfaceDrop_;
   if (glm::length(nearest - point) > maxDistance) return std::nullopt;
   return nearest;
 }
@@ -324,7 +327,7 @@ std::vector<Vector3> DetourNavigation::calculatePath(Vector3 from, Vector3 to) c
   int straightCount = 0;
   query_->findStraightPath(data(start), data(end), path, count, straight, nullptr, nullptr, &straightCount,
                            kMaxPathPolys);
-  for (int i = 0; i < straightCount; ++i) corners.push_back(toVector(&straight[i * 3]));
+  for (int i = 0; i < straightCount; ++i) corners.push_back(toSurface(&straight[i * 3]));
   return corners;
 }
 
@@ -338,7 +341,7 @@ void DetourNavigation::drawNavMesh(DebugDraw& draw) const {
     for (int j = 0; j < poly.vertCount; ++j) {
       const float* a = &tile->verts[poly.verts[j] * 3];
       const float* b = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-      draw.line(toVector(a), toVector(b), debug_colors::cyan);
+      draw.line(toSurface(a), toSurface(b), debug_colors::cyan);
     }
   }
 }
@@ -395,18 +398,17 @@ bool DetourNavigation::placeAgent(NavMeshAgent& agent) {
   dtPolyRef ref = 0;
   Vector3 onMesh{0.0f};
   if (!nearestPoly(at, 32.0f, ref, onMesh)) return false;
-  if (static_cast<int>(agents_.size()) > crowdCapacity_) {
-    rebuildCrowd(crowdCapacity_ * 2);
+  int needed = static_cast<int>(agents_.size());
+  if (needed > crowdCapacity_) {
+    // Grows the crowd, which places every agent again, this one included.
+    rebuildCrowd(std::max(crowdCapacity_ * 2, needed));
     return agent.slot_ >= 0;
   }
   dtCrowdAgentParams params = paramsOf(agent);
   int slot = crowd_->addAgent(data(onMesh), &params);
-  if (slot < 0) {
-    rebuildCrowd(std::max(crowdCapacity_ * 2, kInitialCrowdCapacity));
-    return agent.slot_ >= 0;
-  }
+  if (slot < 0) return false;
   agent.slot_ = slot;
-  Vector3 placed = toVector(crowd_->getAgent(slot)->npos) + Vector3(0.0f, agent.baseOffset, 0.0f);
+  Vector3 placed = toSurface(crowd_->getAgent(slot)->npos) + Vector3(0.0f, agent.baseOffset, 0.0f);
   agent.transform().setPosition(placed);
   agent.writtenPosition_ = agent.transform().position();
   if (agent.hasDestination_) setDestination(agent, agent.requestedTarget_);
@@ -452,7 +454,7 @@ bool DetourNavigation::setDestination(NavMeshAgent& agent, Vector3 target) {
   }
   if (!crowd_->requestMoveTarget(agent.slot_, targetRef, data(point))) return false;
   agent.requestedTarget_ = target;
-  agent.destination_ = point;
+  agent.destination_ = point - Vector3(0.0f, surfaceDrop_, 0.0f);
   agent.hasDestination_ = true;
   return true;
 }
@@ -476,14 +478,14 @@ float DetourNavigation::remainingDistance(const NavMeshAgent& agent) const {
   Vector3 feet = agent.transform().position() - Vector3(0.0f, agent.baseOffset, 0.0f);
   if (!crowd_ || agent.slot_ < 0) return glm::length(agent.destination_ - feet);
   const dtCrowdAgent* state = crowd_->getAgent(agent.slot_);
-  Vector3 at = toVector(state->npos);
+  Vector3 at = toSurface(state->npos);
   if (state->targetState != DT_CROWDAGENT_TARGET_VALID || state->ncorners == 0) {
     return glm::length(agent.destination_ - at);
   }
   float total = 0.0f;
   Vector3 previous = at;
   for (int i = 0; i < state->ncorners; ++i) {
-    Vector3 corner = toVector(&state->cornerVerts[i * 3]);
+    Vector3 corner = toSurface(&state->cornerVerts[i * 3]);
     total += glm::length(corner - previous);
     previous = corner;
   }
@@ -497,7 +499,7 @@ std::vector<Vector3> DetourNavigation::corners(const NavMeshAgent& agent) const 
   std::vector<Vector3> result;
   if (!crowd_ || agent.slot_ < 0) return result;
   const dtCrowdAgent* state = crowd_->getAgent(agent.slot_);
-  for (int i = 0; i < state->ncorners; ++i) result.push_back(toVector(&state->cornerVerts[i * 3]));
+  for (int i = 0; i < state->ncorners; ++i) result.push_back(toSurface(&state->cornerVerts[i * 3]));
   return result;
 }
 
@@ -542,7 +544,7 @@ void DetourNavigation::updateAgents(float deltaSeconds) {
 
 void DetourNavigation::moveObject(NavMeshAgent& agent, const dtCrowdAgent& state, float deltaSeconds) {
   Transform& t = agent.transform();
-  t.setPosition(toVector(state.npos) + Vector3(0.0f, agent.baseOffset, 0.0f));
+  t.setPosition(toSurface(state.npos) + Vector3(0.0f, agent.baseOffset, 0.0f));
   agent.writtenPosition_ = t.position();
   agent.velocity_ = toVector(state.vel);
   if (!agent.updateRotation) return;

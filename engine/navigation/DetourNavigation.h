@@ -65,6 +65,9 @@ class DetourNavigation final : public Navigation {
   int islandOf(dtPolyRef ref) const;
   void labelIslands();
   void moveObject(NavMeshAgent& agent, const dtCrowdAgent& state, float deltaSeconds);
+  // Recast lifts its mesh one cell above the surface it was built from; what we hand out is put
+  // back on that surface.
+  Vector3 toSurface(const float* p) const { return {p[0], p[1] - surfaceDrop_, p[2]}; }
 
   NavMeshSettings settings_;
   std::unique_ptr<dtNavMesh, NavMeshDeleter> navMesh_;
@@ -72,6 +75,7 @@ class DetourNavigation final : public Navigation {
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
   dtQueryFilter filter_;
   std::vector<int> islands_;  // by polygon index of the single tile
+  float surfaceDrop_ = 0.0f;
   int crowdCapacity_ = 0;
   int polygonCount_ = 0;
   double lastBakeMs_ = 0.0;

@@ -38,7 +38,7 @@ struct ShapeKey {
   float radius = 0.0f;
   float height = 0.0f;
   int direction = 1;
-  std::size_t meshSize = 0;
+  std::uint64_t meshHash = 0;
   bool operator==(const ShapeKey&) const = default;
 };
 
@@ -89,7 +89,6 @@ struct BodyProxy {
   std::uint64_t writtenVersion = 0;
   float appliedMass = -1.0f;
   bool appliedFreeze = false;
-  bool movedByGame = false;  // its transform was set by game code since the last step
 };
 
 }  // namespace physics_detail

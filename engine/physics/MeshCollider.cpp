@@ -4,7 +4,6 @@
 
 #include "platform/GameObject.h"
 #include "platform/MeshRenderer.h"
-#include "platform/World.h"
 
 namespace furtif {
 
@@ -16,39 +15,37 @@ void MeshCollider::reflect(Reflector<MeshCollider>& r) {
 
 FURTIF_COMPONENT(MeshCollider)
 
-void MeshCollider::localTriangles(std::vector<Vector3>& outVertices, std::vector<int>& outTriangles) const {
+bool MeshCollider::localTriangles(std::vector<Vector3>& outVertices, std::vector<int>& outTriangles,
+                                  std::string* fault) const {
   outVertices.clear();
   outTriangles.clear();
+  auto refuse = [&](const std::string& why) {
+    if (fault) *fault = "MeshCollider on '" + gameObject().path() + "': " + why + "; the mesh is ignored";
+    return false;
+  };
   if (vertices.empty() && triangles.empty()) {
-    if (auto* renderer = gameObject().getComponent<MeshRenderer>()) {
-      const Mesh& mesh = renderer->mesh();
-      outVertices = mesh.vertices;
-      for (std::uint32_t i : mesh.indices) {
-        if (i >= mesh.vertices.size()) {
-          outVertices.clear();
-          outTriangles.clear();
-          return;
-        }
-        outTriangles.push_back(static_cast<int>(i));
-      }
-      outTriangles.resize(outTriangles.size() / 3 * 3);
+    auto* renderer = gameObject().getComponent<MeshRenderer>();
+    if (!renderer) return true;
+    const Mesh& mesh = renderer->mesh();
+    for (std::uint32_t i : mesh.indices) {
+      if (i >= mesh.vertices.size()) return refuse("renderer mesh index " + std::to_string(i) + " is out of range");
     }
-    return;
+    outVertices = mesh.vertices;
+    outTriangles.assign(mesh.indices.begin(), mesh.indices.begin() + mesh.indices.size() / 3 * 3);
+    return true;
   }
   if (triangles.size() % 3 != 0) {
-    world().log().error("MeshCollider on '" + gameObject().path() + "': " + std::to_string(triangles.size()) +
-                        " triangle indices is not a multiple of 3; the mesh is ignored");
-    return;
+    return refuse(std::to_string(triangles.size()) + " triangle indices is not a multiple of 3");
   }
   for (int i : triangles) {
     if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) {
-      world().log().error("MeshCollider on '" + gameObject().path() + "': triangle index " + std::to_string(i) +
-                          " is outside the " + std::to_string(vertices.size()) + " vertices; the mesh is ignored");
-      return;
+      return refuse("triangle index " + std::to_string(i) + " is outside the " + std::to_string(vertices.size()) +
+                    " vertices");
     }
   }
   outVertices = vertices;
   outTriangles = triangles;
+  return true;
 }
 
 }  // namespace furtif

@@ -68,7 +68,7 @@ TEST_F(Navigation_, AgentWalksAroundTheWallToItsDestination) {
   EXPECT_LE(flatDistance(a.transform().position(), {0, 0, 5}), 0.2f);
   EXPECT_GE(widest, 6.0f) << "went round the end of the wall";
   EXPECT_NEAR(a.remainingDistance(), 0.0f, 0.25f);
-  EXPECT_NEAR(a.transform().position().y, 0.0f, 0.15f) << "stands on the floor";
+  EXPECT_NEAR(a.transform().position().y, 0.0f, 0.02f) << "stands on the floor";
 }
 
 TEST_F(Navigation_, OffMeshDestinationsAreProjectedOntoTheReachableMesh) {
@@ -77,10 +77,10 @@ TEST_F(Navigation_, OffMeshDestinationsAreProjectedOntoTheReachableMesh) {
   ASSERT_TRUE(a.setDestination({0, 0, 30}));
   EXPECT_GT(a.destination().z, 10.0f - 0.5f - 0.4f);
   EXPECT_LT(a.destination().z, 10.0f - 0.5f + 0.1f);
-  EXPECT_NEAR(a.destination().y, 0.0f, 0.15f);
+  EXPECT_NEAR(a.destination().y, 0.0f, 0.02f);
   // Inside the wall: somewhere on the floor beside it, not on top of it.
   ASSERT_TRUE(a.setDestination({3, 0, 0}));
-  EXPECT_NEAR(a.destination().y, 0.0f, 0.15f);
+  EXPECT_NEAR(a.destination().y, 0.0f, 0.02f);
   EXPECT_GE(std::fabs(a.destination().z), 0.25f + 0.5f - 0.25f);
   walk(a, 600);
   EXPECT_LE(flatDistance(a.transform().position(), a.destination()), 0.2f);
@@ -227,6 +227,67 @@ TEST(NavigationScene, SceneFileSettingsShapeTheBake) {
   ASSERT_NE(a, nullptr);
   EXPECT_FLOAT_EQ(a->speed, 5.0f);
   EXPECT_TRUE(a->isOnNavMesh());
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST_F(Navigation_, CrowdGrowsBeyondItsFirstCapacity) {
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 150; ++i) {
+    agents.push_back(&agent("guard", {-9.0f + static_cast<float>(i % 15) * 1.2f, 0, -9.0f + static_cast<float>(i / 15) * 0.8f}));
+  }
+  for (NavMeshAgent* a : agents) EXPECT_TRUE(a->isOnNavMesh());
+  agents.front()->setDestination({9, 0, 9});
+  w.run(10, kFrame);
+  EXPECT_GT(glm::length(agents.front()->velocity()), 0.1f);
+  for (int i = 0; i < 100; ++i) w->destroy(agents[i]->gameObject());
+  w.run(1, kFrame);
+  EXPECT_TRUE(agents[120]->isOnNavMesh());
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// Guards crossing a room with a dynamic body pushed through them: two runs, the same poses.
+std::vector<Vector3> runCrowdScene() {
+  test::TestWorld w;
+  test::addBox(*w, "floor", {0, -0.5f, 0}, {20, 1, 20});
+  test::addBox(*w, "pillar", {0, 1, 0}, {2, 2, 2});
+  w->service<Navigation>().bake();
+  std::vector<GameObject*> movers;
+  for (int i = 0; i < 12; ++i) {
+    GameObject& guard = test::addCapsule(*w, "guard", {-8.0f + static_cast<float>(i % 4), 0, -6.0f + static_cast<float>(i / 4) * 2.0f}, 0.5f, 2.0f).gameObject();
+    test::addBody(guard, true);
+    guard.addComponent<NavMeshAgent>().setDestination({8.0f - static_cast<float>(i % 3), 0, 6.0f - static_cast<float>(i / 3)});
+    movers.push_back(&guard);
+  }
+  GameObject& player = test::addCapsule(*w, "player", {0, 1, -8}, 0.5f, 2.0f).gameObject();
+  auto& body = test::addBody(player, false);
+  movers.push_back(&player);
+  for (int frame = 0; frame < 240; ++frame) {
+    body.setVelocity({0, 0, 4});
+    w.run(1, 1.0f / 60.0f);
+  }
+  std::vector<Vector3> poses;
+  for (GameObject* m : movers) poses.push_back(m->transform().position());
+  return poses;
+}
+
+TEST(PhysicsAndNavigation, SameInputsGiveTheSamePosesBitForBit) {
+  std::vector<Vector3> first = runCrowdScene();
+  std::vector<Vector3> second = runCrowdScene();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i], second[i]) << "mover " << i;
+  }
+  EXPECT_GT(first.front().x, 0.0f) << "the guards crossed the room";
 }
 
 }  // namespace

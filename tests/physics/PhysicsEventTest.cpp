@@ -176,3 +176,77 @@ TEST_F(PhysicsEvents, KinematicMoverEntersTriggerAndTouchesStaticWall) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsBodies, ChildCollidersMoveWithTheirBodyAndStopWhenItTurnsKinematic) {
+  test::TestWorld w;
+  GameObject& player = w->createObject("player");
+  auto& body = test::addBody(player, false);
+  test::addSphere(*w, "torso", {0, 0, 0}, 0.5f).gameObject().transform().setParent(&player.transform());
+  body.setVelocity({0, 0, 5});
+  w.run(50, 0.02f);  // one second
+  EXPECT_NEAR(player.transform().position().z, 5.0f, 0.05f);
+  RaycastHit hit = w->service<Physics>().raycast({0, 0, 10}, {0, 0, -1});
+  EXPECT_EQ(test::nameOf(hit.collider), "torso");
+  EXPECT_NEAR(hit.distance, 4.5f, 0.06f);
+  EXPECT_EQ(hit.hitObject(), &player);
+
+  body.isKinematic = true;
+  w.run(25, 0.02f);
+  EXPECT_NEAR(player.transform().position().z, 5.0f, 0.06f) << "a kinematic body moves only by its transform";
+  body.isKinematic = false;
+  body.setVelocity({0, 0, -5});
+  w.run(25, 0.02f);
+  EXPECT_NEAR(player.transform().position().z, 2.5f, 0.1f);
+}
+
+TEST(PhysicsBodies, GravityPullsDynamicBodiesOntoTheFloor) {
+  test::TestWorld w;
+  test::addBox(*w, "floor", {0, -0.5f, 0}, {10, 1, 10});
+  GameObject& crate = test::addBox(*w, "crate", {0, 3, 0}, {1, 1, 1}).gameObject();
+  test::addBody(crate, false).useGravity = true;
+  w.run(150, 0.02f);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsEventsSpawn, ProjectileMovedBeforeItsFirstStepStillMeetsAWallAtTheMuzzle) {
+  ContactRecorder::log().clear();
+  test::TestWorld w;
+  test::addBox(*w, "wall", {0, 0, 1}, {4, 2, 0.5f}).gameObject().addComponent<ContactRecorder>();
+  GameObject& shot = test::addSphere(*w, "shot", {0, 0, 0}, 0.1f).gameObject();
+  test::addBody(shot, true);
+  shot.transform().translate({0, 0, 1.5f}, Space::World);  // past the wall before any step
+  w.run(1, 0.02f);
+  EXPECT_THAT(ContactRecorder::log(), ElementsAre("contact wall<-shot"));
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsEventsSpawn, TeleportedPlayerEntersNoTriggerOnTheWay) {
+  ContactRecorder::log().clear();
+  test::TestWorld w;
+  BoxCollider& exit = test::addBox(*w, "exit", {0, 0, 5}, {4, 2, 1});
+  exit.isTrigger = true;
+  exit.gameObject().addComponent<ContactRecorder>();
+  GameObject& player = test::addCapsule(*w, "player", {0, 0, 0}, 0.5f, 2.0f).gameObject();
+  test::addBody(player, false);
+  w.run(2, 0.02f);
+  player.transform().setPosition({0, 0, 10});  // a respawn point beyond the exit
+  w.run(2, 0.02f);
+  EXPECT_THAT(ContactRecorder::log(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace furtif

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/DebugDraw.h"
 #include "platform/MeshCollider.h"
 #include "tests/physics/PhysicsTestScene.h"
 #include "tests/support/TestWorld.h"
@@ -201,6 +202,76 @@ TEST_F(PhysicsQuery, EqualDistancesResolveByCreationOrder) {
   EXPECT_EQ(nameOf(physics().raycast({-3, 0, 0}, {0, 0, 1}, Physics::infinity, layers::bit(5)).collider), "twinA");
   EXPECT_THAT(namesOf(physics().sphereCastAll({-3, 0, 0}, 0.2f, {0, 0, 1}, Physics::infinity, layers::bit(5))),
               ElementsAre("twinA", "twinB"));
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsDebugDraw, CollidersDrawTheirOutlines) {
+  test::TestWorld w;
+  test::addBox(*w, "box", {0, 0, 0}, {2, 2, 2});
+  test::addSphere(*w, "sphere", {5, 0, 0}, 1.0f).isTrigger = true;
+  DebugDraw gizmos;
+  w->drawGizmos(gizmos);
+  ASSERT_FALSE(gizmos.lines().empty());
+  int boxEdges = 0;
+  for (const auto& line : gizmos.lines()) {
+    if (glm::length(line.from) < 2.0f && std::fabs(glm::length(line.to - line.from) - 2.0f) < 1e-4f) ++boxEdges;
+    if (line.color == debug_colors::lightBlue) {
+      EXPECT_NEAR(glm::length(line.from - Vector3(5, 0, 0)), 1.0f, 1e-4f);
+    }
+  }
+  EXPECT_EQ(boxEdges, 12);
+  DebugDraw all;
+  w->service<Physics>().drawColliders(all);
+  EXPECT_EQ(all.lines().size(), gizmos.lines().size());
+}
+
+TEST(PhysicsMesh, BadTriangleIndicesAreLoggedAndIgnored) {
+  test::TestWorld w;
+  GameObject& object = w->createObject("broken");
+  auto& mesh = object.addComponent<MeshCollider>();
+  mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  mesh.triangles = {0, 1, 7};
+  w.run(1);
+  EXPECT_FALSE(w->service<Physics>().raycast({0.2f, 1, 0.2f}, {0, -1, 0}));
+  bool logged = false;
+  for (const auto& line : w->log().lines()) logged = logged || line.find("triangle index 7") != std::string::npos;
+  EXPECT_TRUE(logged);
+  mesh.triangles = {0, 2, 1};
+  w.run(1);
+  EXPECT_NEAR(w->service<Physics>().raycast({0.2f, 1, 0.2f}, {0, -1, 0}).distance, 1.0f, 1e-4f) << "fixed at run time";
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+TEST(PhysicsTrees, StaticAndMovingCollidersComeAndGoBetweenQueries) {
+  test::TestWorld w;
+  Physics& physics = w->service<Physics>();
+  BoxCollider& still = test::addBox(*w, "still", {0, 0, 5}, {1, 1, 1});
+  EXPECT_EQ(test::nameOf(physics.raycast({0, 0, 0}, {0, 0, 1}).collider), "still");
+  GameObject& shot = test::addSphere(*w, "shot", {0, 0, 2}, 0.2f).gameObject();
+  test::addBody(shot, true);
+  physics.syncTransforms();
+  EXPECT_EQ(test::nameOf(physics.raycast({0, 0, 0}, {0, 0, 1}).collider), "shot");
+  w->destroyImmediate(shot);
+  EXPECT_EQ(test::nameOf(physics.raycast({0, 0, 0}, {0, 0, 1}).collider), "still");
+  still.setEnabled(false);
+  EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_TRUE(physics.overlapSphere({0, 0, 5}, 1.0f).empty());
+  still.setEnabled(true);
+  EXPECT_EQ(test::namesOf(physics.overlapSphere({0, 0, 5}, 1.0f)), std::vector<std::string>{"still"});
+  // A body attached later makes it a mover; its hits name the body.
+  auto& body = test::addBody(still.gameObject(), true);
+  physics.syncTransforms();
+  EXPECT_EQ(physics.raycast({0, 0, 0}, {0, 0, 1}).rigidbody, &body);
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+// The physics step: simulation, then contact and trigger detection and their events.
+#include <algorithm>
+
+#include "engine/physics/BulletConversions.h"
+#include "engine/physics/BulletPhysics.h"
+#include "engine/physics/ColliderGeometry.h"
+#include "platform/GameObject.h"
+#include "platform/World.h"
+
+namespace furtif {
+
+using physics_detail::BodyProxy;
+using physics_detail::ColliderProxy;
+using physics_detail::RayHitInfo;
+using physics_detail::ShapeKey;
+using physics_detail::toBt;
+using physics_detail::toGlm;
+using physics_detail::WorldShape;
+
+namespace {
+
+// A new contact needs the shapes within this distance; a known one lasts while Bullet still
+// reports it (its breaking threshold), so resting contacts do not flicker.
+constexpr float kEnterDistance = 0.005f;
+// A mover that jumps further than this in one step was teleported: it is not swept.
+constexpr float kTeleportDistance = 20.0f;
+
+struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
+  const btCollisionObject* self;
+  struct Hit {
+    const btCollisionObject* object;
+    btVector3 point;
+    btVector3 normal;
+  };
+  std::vector<Hit> hits;
+  explicit AllSweepHits(const btCollisionObject* s) : self(s) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return static_cast<btCollisionObject*>(proxy->m_clientObject) != self;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    hits.push_back({r.m_hitCollisionObject, r.m_hitPointLocal, n});
+    return m_closestHitFraction;
+  }
+};
+
+// The nearest contact of one collider with each object it touches.
+struct TouchCollector : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* self;
+  struct Contact {
+    float distance;
+    btVector3 point;
+    btVector3 normalTowardSelf;
+  };
+  std::map<const btCollisionObject*, Contact> nearest;
+  explicit TouchCollector(const btCollisionObject* s) : self(s) {}
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    bool selfIsA = w0->getCollisionObject() == self;
+    const btCollisionObject* other = selfIsA ? w1->getCollisionObject() : w0->getCollisionObject();
+    // Bullet's normal points from B towards A.
+    btVector3 n = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    btVector3 point = selfIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
+    float distance = cp.getDistance();
+    auto it = nearest.find(other);
+    if (it == nearest.end() || distance < it->second.distance) nearest[other] = {distance, point, n};
+    return 0.0f;
+  }
+};
+
+GameObject& eventTarget(Collider& collider) {
+  Rigidbody* body = collider.attachedRigidbody();
+  return body ? body->gameObject() : collider.gameObject();
+}
+
+}  // namespace
+
+// ---- The step ------------------------------------------------------------------------------
+
+void BulletPhysics::physicsStep(float fixedDelta) {
+  syncAll();
+  for (auto& body : bodies_) {
+    if ((body->body != nullptr) == body->rigidbody->isKinematic) membershipDirty_ = true;
+  }
+  updateMembership();
+  prepareBodies();
+  simWorld_->stepSimulation(fixedDelta, 0);
+  writeBackBodies();
+  syncAll();
+  queryBroadphase_->calculateOverlappingPairs(queryDispatcher_.get());
+  detectContacts(fixedDelta);
+}
+
+void BulletPhysics::collectContacts(ColliderProxy& proxy, std::map<PairKey, Touch>& touching) {
+  TouchCollector collector(proxy.queryObject.get());
+  queryWorld_->contactTest(proxy.queryObject.get(), collector);
+  for (const auto& [object, contact] : collector.nearest) {
+    auto* other = static_cast<ColliderProxy*>(object->getUserPointer());
+    if (!other || other == &proxy) continue;
+    if (proxy.rigidbody && other->rigidbody == proxy.rigidbody) continue;
+    PairKey key = std::minmax(proxy.id, other->id);
+    if (contact.distance > kEnterDistance && !touching_.contains(key)) continue;
+    Touch touch;
+    touch.trigger = proxy.trigger || other->trigger;
+    touch.point = toGlm(contact.point);
+    Vector3 towardSelf = toGlm(contact.normalTowardSelf);
+    touch.normalTowardFirst = key.first == proxy.id ? towardSelf : -towardSelf;
+    touching.emplace(key, touch);
+  }
+}
+
+void BulletPhysics::collectSweep(ColliderProxy& proxy, std::map<PairKey, Touch>& touching) {
+  auto* convex = dynamic_cast<btConvexShape*>(proxy.shape.get());
+  if (!convex || !proxy.hasStepPose) return;
+  Vector3 now = toGlm(proxy.pose.getOrigin());
+  float moved = glm::length(now - proxy.stepPosition);
+  WorldShape shape = physics_detail::worldShapeOf(*proxy.collider);
+  if (moved <= physics_detail::minimumHalfExtent(shape) || moved > kTeleportDistance) return;
+  btTransform from(proxy.pose.getBasis(), toBt(proxy.stepPosition));
+  AllSweepHits hits(proxy.queryObject.get());
+  queryWorld_->convexSweepTest(convex, from, proxy.pose, hits, 0.0f);
+  for (const auto& hit : hits.hits) {
+    auto* other = static_cast<ColliderProxy*>(hit.object->getUserPointer());
+    if (!other || other == &proxy) continue;
+    if (proxy.rigidbody && other->rigidbody == proxy.rigidbody) continue;
+    PairKey key = std::minmax(proxy.id, other->id);
+    if (touching.contains(key)) continue;
+    Touch touch;
+    touch.trigger = proxy.trigger || other->trigger;
+    touch.point = toGlm(hit.point);
+    Vector3 towardSelf = toGlm(hit.normal);
+    touch.normalTowardFirst = key.first == proxy.id ? towardSelf : -towardSelf;
+    touching.emplace(key, touch);
+  }
+}
+
+void BulletPhysics::detectContacts(float) {
+  std::map<PairKey, Touch> touching;
+  for (auto& proxy : colliders_) {
+    if (!proxy->rigidbody) continue;
+    collectContacts(*proxy, touching);
+    // Only kinematic movers are swept: a dynamic body placed by game code (a revived player sent
+    // to its respawn point) is teleported, not dragged through the triggers on the way.
+    if (proxy->rigidbody->isKinematic) collectSweep(*proxy, touching);
+  }
+  for (auto& proxy : colliders_) {
+    proxy->stepPosition = toGlm(proxy->pose.getOrigin());
+    proxy->hasStepPose = true;
+  }
+  std::vector<PairKey> entered;
+  std::map<PairKey, bool> next;
+  for (const auto& [key, touch] : touching) {
+    if (!touching_.contains(key)) entered.push_back(key);
+    next.emplace(key, touch.trigger);
+  }
+  touching_ = std::move(next);
+  deliverEvents(entered, touching);
+}
+
+void BulletPhysics::deliverEvents(const std::vector<PairKey>& entered, const std::map<PairKey, Touch>& touching) {
+  struct Event {
+    Ref<Collider> first;
+    Ref<Collider> second;
+    Touch touch;
+  };
+  std::vector<Event> events;
+  for (const PairKey& key : entered) {
+    ColliderProxy* a = proxyById(key.first);
+    ColliderProxy* b = proxyById(key.second);
+    if (!a || !b) continue;
+    events.push_back({refTo(a->collider), refTo(b->collider), touching.at(key)});
+  }
+  // Handlers may disable, destroy or add colliders: everything above is settled first.
+  for (const Event& e : events) {
+    Collider* a = e.first.get();
+    Collider* b = e.second.get();
+    if (!a || !b) continue;
+    if (e.touch.trigger) {
+      auto notify = [this](Collider& self, Collider& other) {
+        world().sendTriggerEnter(self.gameObject(), other);
+        Rigidbody* body = self.attachedRigidbody();
+        if (body && &body->gameObject() != &self.gameObject() && other.alive()) {
+          world().sendTriggerEnter(body->gameObject(), other);
+        }
+      };
+      notify(*a, *b);
+      if (e.first.get() && e.second.get()) notify(*b, *a);
+      continue;
+    }
+    auto collision = [&](Collider& self, Collider& other, Vector3 normalTowardSelf) {
+      Collision c;
+      c.gameObject = &eventTarget(other);
+      c.collider = &other;
+      c.rigidbody = other.attachedRigidbody();
+      c.thisCollider = &self;
+      c.contact = {e.touch.point, normalTowardSelf};
+      return c;
+    };
+    world().sendCollisionEnter(eventTarget(*a), collision(*a, *b, e.touch.normalTowardFirst));
+    a = e.first.get();
+    b = e.second.get();
+    if (a && b) world().sendCollisionEnter(eventTarget(*b), collision(*b, *a, -e.touch.normalTowardFirst));
+  }
+}
+
+void BulletPhysics::forgetPairs(std::uint64_t id) {
+  std::erase_if(touching_, [id](const auto& entry) { return entry.first.first == id || entry.first.second == id; });
+}
+
+}  // namespace furtif
