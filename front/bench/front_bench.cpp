@@ -4,7 +4,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/front/front_bench
 //
 // One iteration is one whole frame: the world's step (the cones rebuild their meshes in it),
-// then everything the front end draws, read back to make sure the GPU finished.
+// then everything the front end draws, and glFinish so the rasteriser's work is counted. The
+// counters split it: step_ms, draw_ms (submitting), finish_ms (waiting for the rasteriser).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
