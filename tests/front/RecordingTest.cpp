@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
@@ -149,6 +150,22 @@ TEST_F(AdCardTest, ClosingBeforeTheCountdownSkipsAndTapsDoNotReachTheGame) {
   EXPECT_EQ((*world)->find("Counter")->getComponent<ClickCounter>()->count, 0);
   EXPECT_TRUE((*world)->service<Input>().touches().empty());
   EXPECT_EQ(results, std::vector<AdResult>{AdResult::Skipped});
+}
+
+// A recorded session queues the card's result for the frame that asked for the video, which
+// is how the headless service gives a show its result.
+TEST_F(AdCardTest, AClosedCardIsRecordedAsTheResultOfItsShow) {
+  run(1);
+  front->startRecording();
+  pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+  run(1);
+  const auto& actions = front->recorder()->actions();
+  const auto ad = std::find_if(actions.begin(), actions.end(), [](const nlohmann::json& a) { return a["do"] == "ad"; });
+  ASSERT_NE(ad, actions.end());
+  EXPECT_EQ((*ad)["result"], "Skipped");
+  EXPECT_EQ((*ad)["frame"], 1) << "the show was asked for in frame 1";
+  EXPECT_EQ(std::count_if(actions.begin(), actions.end(), [](const nlohmann::json& a) { return a["do"] == "key"; }), 0)
+      << "Escape closed the card; the game never saw it";
 }
 
 TEST_F(AdCardTest, ClosingAfterTheCountdownFinishes) {
