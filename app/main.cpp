@@ -5,6 +5,9 @@
 
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
+#ifdef FURTIF_HAVE_FRONT
+#include "front/PlayCommand.h"
+#endif
 
 namespace {
 
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
   simCommand->add_option("--dump", dump, "Write a JSON dump of the world at the end");
   simCommand->add_flag("--quiet", sim.quiet, "Do not echo log lines");
 
+#ifdef FURTIF_HAVE_FRONT
+  furtif::front::PlayOptions play;
+  play.assets = assetsFolder();
+  CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
+#endif
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -58,5 +67,11 @@ int main(int argc, char** argv) {
     if (!dump.empty()) sim.dump = dump;
     return furtif::runSim(sim, std::cout, std::cerr);
   }
+#ifdef FURTIF_HAVE_FRONT
+  if (*playCommand) {
+    play.settings = settings;
+    return furtif::front::runPlay(play, std::cout, std::cerr);
+  }
+#endif
   return 0;
 }
