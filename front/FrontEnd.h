@@ -63,17 +63,19 @@ class FrontEnd {
   // Reads the pending SDL events and hands this frame's input to the world. False once the
   // window was closed.
   bool beginFrame();
-  // Plays the frame's sounds and draws it. `scaledDelta`: the frame's game time (poses).
+  // Plays the frame's sounds and draws it; models are posed on the frame's scaled time.
   FrameStats endFrame();
   // Handles one event as beginFrame does (tests push events through SDL and call beginFrame).
   void handle(const SDL_Event& event);
 
-  // Writes the last drawn frame. Throws std::runtime_error naming the file.
+  // Writes the last drawn frame (offscreen only). Throws std::runtime_error naming the file.
   void writeScreenshot(const std::filesystem::path& file) const;
-  // RGBA pixels of the last drawn frame, top row first.
+  // RGBA pixels of the last drawn frame, top row first; empty unless drawing offscreen.
   std::vector<std::uint8_t> pixels(int& width, int& height) const;
 
-  // Everything given to the world from now on is also written as a `furtif sim` script.
+  // Everything given to the world from now on is also written as a `furtif sim` script. Call
+  // it before the scene loads: the scene then loads on the headless default screen, as the
+  // replay's does.
   void startRecording();
   SessionRecorder* recorder() const { return recorder_.get(); }
 
@@ -121,7 +123,6 @@ class FrontEnd {
   bool hidden_ = false;
   std::size_t overlayLines_ = 0;
   bool quit_ = false;
-  long long frame_ = 0;  // frames begun, from 1
 };
 
 }  // namespace furtif::front
