@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "engine/scene/SceneLoader.h"
 #include "engine/sim/SimRunner.h"
+#include "engine/sim/WorldDump.h"
 #include "front/FrontEnd.h"
 #include "front/SessionRecorder.h"
 #include "platform/Preferences.h"
@@ -39,6 +41,12 @@ double framePeriod(const PlayOptions& options) {
   return options.screenshot ? 0.0 : cap;
 }
 
+void writeDumpFile(World& world, const std::filesystem::path& file) {
+  std::ofstream out(file);
+  out << std::setw(2) << dumpWorld(world) << '\n';
+  if (!out) throw std::runtime_error("cannot write the dump to '" + file.string() + "'");
+}
+
 }  // namespace
 
 CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
@@ -54,6 +62,8 @@ CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
       "--screenshot", [&options](const std::string& f) { options.screenshot = f; }, "Write the last frame as a PNG");
   play->add_option_function<std::string>(
       "--record", [&options](const std::string& f) { options.record = f; }, "Write the session's inputs as a sim script");
+  play->add_option_function<std::string>(
+      "--dump", [&options](const std::string& f) { options.dump = f; }, "Write a JSON dump of the world at the end");
   play->add_option_function<std::string>(
       "--size", [&options](const std::string& s) { parseSize(s, options); }, "Window size WIDTHxHEIGHT (default 1280x720)");
   play->add_option("--max-fps", options.maxFps, "Frame-rate cap (default 120; 0: none)")->check(CLI::NonNegativeNumber);
@@ -81,9 +91,10 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     frontOptions.sound = !options.mute && !options.screenshot;
     frontOptions.offscreen = options.screenshot.has_value();
     FrontEnd front(world, frontOptions);
-    // The screen size is known before the scene's canvases lay themselves out.
-    loadChosenScene(world, choice);
+    // Recording starts before the scene loads, which then lays its canvases out on the
+    // headless default screen as the replay will; otherwise on the window's real size.
     if (options.record) front.startRecording();
+    loadChosenScene(world, choice);
 
     using Clock = std::chrono::steady_clock;
     const double period = framePeriod(options);
@@ -100,6 +111,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     }
 
     if (options.screenshot) front.writeScreenshot(*options.screenshot);
+    if (options.dump) writeDumpFile(world, *options.dump);
     if (options.record) {
       front.recorder()->write(*options.record);
       out << "recorded " << world.time().frameCount() << " frames; replay with:\n  furtif sim --scene "

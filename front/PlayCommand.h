@@ -1,7 +1,7 @@
 // `furtif play`: the game in a window.
 //
 //   furtif play [--scene INDEX|NAME|FILE.json] [--prefs PATH] [--seed N] [--dt S]
-//               [--frames N] [--screenshot FILE.png] [--record FILE.json]
+//               [--frames N] [--screenshot FILE.png] [--record FILE.json] [--dump FILE.json]
 //               [--size WxH] [--max-fps N] [--mute] [--hidden]
 #pragma once
 
@@ -28,6 +28,7 @@ struct PlayOptions {
   long long frames = 0;             // stop after this many frames; 0: when the window closes
   std::optional<std::filesystem::path> screenshot;  // written after the last frame
   std::optional<std::filesystem::path> record;      // the session's inputs as a sim script
+  std::optional<std::filesystem::path> dump;        // a `furtif sim` dump of the world at the end
   int width = 1280;                 // window size, points
   int height = 720;
   int maxFps = 120;                 // frame-rate cap when vsync does not pace the frames

@@ -5,7 +5,11 @@
 #include <stb_image.h>
 
 #include "front/PlayCommand.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/Preferences.h"
 #include "tests/front/FrontFixture.h"
+#include "tests/support/RunFurtif.h"
 
 namespace furtif::test {
 namespace {
@@ -78,6 +82,44 @@ TEST(PlayCommand, WithoutADisplaySaysHowToRunHeadless) {
   EXPECT_NE(message.find("furtif play: no display"), std::string::npos) << message;
   EXPECT_NE(message.find("furtif sim --scene"), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << "one line: " << message;
+}
+
+}  // namespace
+}  // namespace furtif::test
+
+namespace furtif::test {
+namespace {
+
+// The whole path through the program: a recorded `furtif play` session (its own window size,
+// preferences that were there before) replays under `furtif sim` to the dump play wrote.
+TEST(PlayCommand, RecordedSessionReplaysThroughTheProgram) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  TempFolder folder;
+  {
+    Preferences prefs(folder / "played.sqlite3");
+    prefs.setInt("Score", 300);
+    prefs.setString("Armes", "gun");
+  }
+  const std::string scene = frontFixture("Replay.json").string();
+  const RunResult played = runFurtif({"play", "--scene", scene, "--frames", "20", "--size", "320x240", "--hidden",
+                                      "--mute", "--prefs", (folder / "played.sqlite3").string(), "--record",
+                                      (folder / "session.json").string(), "--dump", (folder / "played.json").string()});
+  ASSERT_EQ(played.status, 0) << played.err;
+  EXPECT_NE(played.out.find("furtif sim --scene " + scene + " --seed 1 --dt 0.0166666675 --frames 20"),
+            std::string::npos) << played.out;
+  const std::string script = readText((folder / "session.json").string());
+  EXPECT_NE(script.find("\"screen\""), std::string::npos) << script;
+  EXPECT_NE(script.find("\"Score\""), std::string::npos) << script;
+
+  const RunResult replayed = runFurtif({"sim", "--scene", scene, "--seed", "1", "--dt", "0.0166666675", "--frames",
+                                        "20", "--prefs", (folder / "fresh.sqlite3").string(), "--script",
+                                        (folder / "session.json").string(), "--dump",
+                                        (folder / "replayed.json").string(), "--quiet"});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  auto played_dump = nlohmann::json::parse(readText((folder / "played.json").string()));
+  auto replayed_dump = nlohmann::json::parse(readText((folder / "replayed.json").string()));
+  EXPECT_EQ(played_dump["preferences"]["Score"], 300);
+  EXPECT_EQ(played_dump, replayed_dump);
 }
 
 }  // namespace
