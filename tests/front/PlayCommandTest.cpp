@@ -101,9 +101,16 @@ TEST(PlayCommand, RecordedSessionReplaysThroughTheProgram) {
     prefs.setString("Armes", "gun");
   }
   const std::string scene = frontFixture("Replay.json").string();
+  // Mesa unloads its driver before a sanitized program's leak report, leaving its allocations
+  // nameless and unsuppressible; this process holds the driver and checks the front end's own.
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  const std::string savedAsan = asanOptions ? asanOptions : "";
+  setenv("ASAN_OPTIONS", (savedAsan + (savedAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
   const RunResult played = runFurtif({"play", "--scene", scene, "--frames", "20", "--size", "320x240", "--hidden",
                                       "--mute", "--prefs", (folder / "played.sqlite3").string(), "--record",
                                       (folder / "session.json").string(), "--dump", (folder / "played.json").string()});
+  if (asanOptions) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
   ASSERT_EQ(played.status, 0) << played.err;
   EXPECT_NE(played.out.find("furtif sim --scene " + scene + " --seed 1 --dt 0.0166666675 --frames 20"),
             std::string::npos) << played.out;
