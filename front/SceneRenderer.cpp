@@ -246,7 +246,6 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
 
   GLint boundTarget = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundTarget);
-  const auto target = static_cast<GLuint>(boundTarget);
   glViewport(0, 0, width, height);
   glClearColor(view_.background.r, view_.background.g, view_.background.b, 1.0f);
   glClearDepth(1.0);
@@ -254,14 +253,28 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
 
   const Light light = sceneLight(world);
   SceneStats stats;
+  stats.drawCalls += drawOpaque(light);
+  stats.drawCalls += drawShadows(light);
+  stats.drawCalls += drawTransparent(static_cast<GLuint>(boundTarget), width, height, light);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+
+  stats.drawn = static_cast<int>(opaque_.size() + transparent_.size());
+  stats.transparent = static_cast<int>(transparent_.size());
+  stats.shadows = static_cast<int>(shadowCasters_.size());
+  return stats;
+}
+
+int SceneRenderer::drawOpaque(const Light& light) {
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
   // Near first, so the depth test spares the far fragments their shading.
   std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
-  stats.drawCalls += drawInstanced(opaque_, light);
+  int calls = drawInstanced(opaque_, light);
   opaqueMerged_.clear();
   for (const Item& item : opaque_) {
     if (item.custom) opaqueMerged_.add(*item.custom, item.model, item.color);
@@ -271,33 +284,36 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
     useLit(merged_, light);
     opaqueMerged_.upload();
     opaqueMerged_.draw();
-    ++stats.drawCalls;
+    ++calls;
   }
+  return calls;
+}
 
+int SceneRenderer::drawTransparent(GLuint target, int width, int height, const Light& light) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  stats.drawCalls += drawShadows(light);
-
   std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  // Meshes that components build (view cones: flat, lying on the ground) blend as they come;
-  // closed shapes lay their depth down first so that only their nearest face blends.
   transparentMerged_.clear();
   transparentShapes_.clear();
   for (const Item& item : transparent_) {
     if (item.custom) transparentMerged_.add(*item.custom, item.model, item.color);
     else transparentShapes_.add(shapeDrawable(item.shape), item.model, item.color);
   }
-  const std::optional<float> plane = transparentMerged_.indexData.empty() ? std::nullopt : layerHeight();
-  if (plane) {
-    drawLayered(target, *plane, width, height, light);
-    stats.drawCalls += 2;
-  } else if (!transparentMerged_.indexData.empty()) {
-    useLit(merged_, light);
-    transparentMerged_.upload();
-    transparentMerged_.draw();
-    ++stats.drawCalls;
+  int calls = 0;
+  // Meshes that components build (view cones) blend as they come.
+  if (!transparentMerged_.indexData.empty()) {
+    if (const std::optional<float> plane = layerHeight()) {
+      drawLayered(target, *plane, width, height, light);
+      calls += 2;
+    } else {
+      useLit(merged_, light);
+      transparentMerged_.upload();
+      transparentMerged_.draw();
+      ++calls;
+    }
   }
+  // Closed shapes lay their depth down first so that only their nearest face blends.
   if (!transparentShapes_.indexData.empty()) {
     useLit(merged_, light);
     transparentShapes_.upload();
@@ -307,16 +323,9 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
     transparentShapes_.draw();
-    stats.drawCalls += 2;
+    calls += 2;
   }
-  glDepthMask(GL_TRUE);
-  glDisable(GL_DEPTH_TEST);
-  glBindVertexArray(0);
-
-  stats.drawn = static_cast<int>(opaque_.size() + transparent_.size());
-  stats.transparent = static_cast<int>(transparent_.size());
-  stats.shadows = static_cast<int>(shadowCasters_.size());
-  return stats;
+  return calls;
 }
 
 void SceneRenderer::Layer::resize(int w, int h) {
@@ -562,6 +571,9 @@ int SceneRenderer::drawShadows(const Light& light) {
                              size.x * 0.5f, size.z * 0.5f});
   }
   if (data.empty()) return 0;
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
   shadow_.use();
   glUniformMatrix4fv(shadow_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
   glUniform1f(shadow_.uniform("uSoftness"), shadowSoftness);

@@ -98,6 +98,9 @@ class SceneRenderer {
   const DrawableMesh& shapeDrawable(MeshShape shape) const { return shapeDrawables_[static_cast<std::size_t>(shape)]; }
   Bounds worldBounds(const Item& item) const;
   void useLit(const GlProgram& program, const Light& light) const;
+  // The passes of a frame, in order; each returns its draw calls.
+  int drawOpaque(const Light& light);
+  int drawTransparent(GLuint target, int width, int height, const Light& light);
   int drawInstanced(std::span<const Item> items, const Light& light);
   int drawShadows(const Light& light);
 

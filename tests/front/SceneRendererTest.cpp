@@ -150,3 +150,19 @@ TEST_F(ShapeTest, RuntimeTransparentMeshesBlendUnderWhatStandsAboveThem) {
 
 }  // namespace
 }  // namespace furtif::test
+
+namespace furtif::test {
+namespace {
+
+// The crate (2 x 1 x 2, under the default light) darkens the floor just around it.
+TEST_F(ShapeTest, ShadowsDarkenTheGroundAroundCasters) {
+  open("Debug.json");
+  run(1);
+  const Rgb nearCrate = pixel(160 + 24 + 4, 120);
+  const Rgb open = pixel(160 + 80, 120);
+  EXPECT_LT(nearCrate.r + 10, open.r);
+  EXPECT_GT(nearCrate.r, open.r / 3) << "a soft shade, not a black blot";
+}
+
+}  // namespace
+}  // namespace furtif::test
