@@ -83,16 +83,17 @@ Vector2 FrontEnd::fromWindowPoints(int x, int y) const {
   int pointWidth = 0;
   int pointHeight = 0;
   window_->pointSize(pointWidth, pointHeight);
-  const Screen& screen = world_.screen();
-  const float sx = pointWidth > 0 ? static_cast<float>(screen.width) / static_cast<float>(pointWidth) : 1.0f;
-  const float sy = pointHeight > 0 ? static_cast<float>(screen.height) / static_cast<float>(pointHeight) : 1.0f;
+  // The screen the game is about to see: the drawable's pixels, fed at the last sync.
+  const auto width = static_cast<float>(fedWidth_);
+  const auto height = static_cast<float>(fedHeight_);
+  const float sx = pointWidth > 0 ? width / static_cast<float>(pointWidth) : 1.0f;
+  const float sy = pointHeight > 0 ? height / static_cast<float>(pointHeight) : 1.0f;
   // Pixel centres, and y turned to grow upward.
-  return {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(screen.height) - (static_cast<float>(y) + 0.5f) * sy};
+  return {(static_cast<float>(x) + 0.5f) * sx, height - (static_cast<float>(y) + 0.5f) * sy};
 }
 
 Vector2 FrontEnd::fromWindowFraction(float x, float y) const {
-  const Screen& screen = world_.screen();
-  return {x * static_cast<float>(screen.width), (1.0f - y) * static_cast<float>(screen.height)};
+  return {x * static_cast<float>(fedWidth_), (1.0f - y) * static_cast<float>(fedHeight_)};
 }
 
 void FrontEnd::record(nlohmann::json action) {
@@ -221,9 +222,10 @@ void FrontEnd::handle(const SDL_Event& event) {
 }
 
 bool FrontEnd::beginFrame() {
+  syncScreenSize();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
-  syncScreenSize();
+  syncScreenSize();  // a resize among the events
   return !quit_;
 }
 
