@@ -18,7 +18,7 @@ enum class MeshShape { None = 0, Box = 1, Sphere = 2, Capsule = 3, Cylinder = 4,
 // Triangles in the object's local space.
 struct Mesh {
   std::vector<Vector3> vertices;
-  std::vector<Vector3> normals;  // empty: the renderer derives flat normals
+  std::vector<Vector3> normals;  // empty: the renderer derives smooth per-vertex normals
   std::vector<std::uint32_t> indices;
   std::uint64_t version = 0;  // bump after every change so the renderer re-uploads
   void clear() {

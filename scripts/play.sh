@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and opens it in a window at scene 0 (arguments go
-# to `furtif play`: --scene, --prefs, ...). Without a display it says how to run headless.
+# Installs what is missing, builds the game and opens it in a window on the demo level
+# (arguments go to `furtif play` instead: --scene, --prefs, ...). Without a display it says how to run headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target furtif
+# Until the menu scene exists, the demo level is what there is to play.
+if [ $# -eq 0 ]; then set -- --scene Niveau1; fi
 exec build/default/app/furtif play "$@"
