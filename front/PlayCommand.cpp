@@ -124,18 +124,8 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     err << "furtif play: no display (" << e.what() << "); to run without one use `furtif sim --scene "
         << options.scene << "`\n";
     return 1;
-  } catch (const SceneError& e) {
-    err << "furtif: " << e.what() << '\n';
-    return 2;
-  } catch (const PreferencesError& e) {
-    err << "furtif: " << e.what() << '\n';
-    return 1;
-  } catch (const std::invalid_argument& e) {
-    err << "furtif: " << e.what() << '\n';
-    return 2;
-  } catch (const std::exception& e) {
-    err << "furtif: " << e.what() << '\n';
-    return 1;
+  } catch (...) {
+    return reportFailure(err);
   }
 }
 

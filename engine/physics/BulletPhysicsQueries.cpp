@@ -262,32 +262,10 @@ std::vector<Collider*> BulletPhysics::overlapSphere(Vector3 center, float radius
 
 void BulletPhysics::drawColliders(DebugDraw& draw) {
   for (auto& proxy : colliders_) {
-    Collider& c = *proxy->collider;
-    Color color = c.isTrigger ? debug_colors::lightBlue
-                              : (c.attachedRigidbody() ? debug_colors::orange : debug_colors::green);
-    WorldShape s = physics_detail::worldShapeOf(c);
-    switch (s.kind) {
-      case ColliderShape::Box:
-        draw.wireBox(s.box.center, s.rotation, s.box.halfExtents, color);
-        break;
-      case ColliderShape::Sphere:
-        draw.wireSphere(s.sphereCenter, s.sphereRadius, color);
-        break;
-      case ColliderShape::Capsule:
-        draw.wireCapsule(s.capsule.a, s.capsule.b, s.capsule.radius, color);
-        break;
-      case ColliderShape::Mesh: {
-        std::vector<Vector3> v;
-        std::vector<int> idx;
-        physics_detail::appendWorldTriangles(c, v, idx);
-        for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
-          draw.line(v[idx[i]], v[idx[i + 1]], color);
-          draw.line(v[idx[i + 1]], v[idx[i + 2]], color);
-          draw.line(v[idx[i + 2]], v[idx[i]], color);
-        }
-        break;
-      }
-    }
+    const Collider& c = *proxy->collider;
+    const Color color = c.isTrigger ? debug_colors::lightBlue
+                                    : (c.attachedRigidbody() ? debug_colors::orange : debug_colors::green);
+    physics_detail::drawOutline(c, color, draw);
   }
 }
 

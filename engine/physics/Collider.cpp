@@ -40,30 +40,7 @@ void Collider::onDisable() {
 void Collider::onDestroy() { onDisable(); }
 
 void Collider::onDrawGizmos(DebugDraw& draw) {
-  physics_detail::WorldShape s = physics_detail::worldShapeOf(*this);
-  Color color = isTrigger ? debug_colors::lightBlue : debug_colors::green;
-  switch (s.kind) {
-    case ColliderShape::Box:
-      draw.wireBox(s.box.center, s.rotation, s.box.halfExtents, color);
-      break;
-    case ColliderShape::Sphere:
-      draw.wireSphere(s.sphereCenter, s.sphereRadius, color);
-      break;
-    case ColliderShape::Capsule:
-      draw.wireCapsule(s.capsule.a, s.capsule.b, s.capsule.radius, color);
-      break;
-    case ColliderShape::Mesh: {
-      std::vector<Vector3> v;
-      std::vector<int> idx;
-      physics_detail::appendWorldTriangles(*this, v, idx);
-      for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
-        draw.line(v[idx[i]], v[idx[i + 1]], color);
-        draw.line(v[idx[i + 1]], v[idx[i + 2]], color);
-        draw.line(v[idx[i + 2]], v[idx[i]], color);
-      }
-      break;
-    }
-  }
+  physics_detail::drawOutline(*this, isTrigger ? debug_colors::lightBlue : debug_colors::green, draw);
 }
 
 }  // namespace furtif

@@ -158,4 +158,30 @@ float minimumHalfExtent(const WorldShape& shape) {
   return 0.0f;
 }
 
+void drawOutline(const Collider& collider, Color color, DebugDraw& draw) {
+  const WorldShape s = worldShapeOf(collider);
+  switch (s.kind) {
+    case ColliderShape::Box:
+      draw.wireBox(s.box.center, s.rotation, s.box.halfExtents, color);
+      break;
+    case ColliderShape::Sphere:
+      draw.wireSphere(s.sphereCenter, s.sphereRadius, color);
+      break;
+    case ColliderShape::Capsule:
+      draw.wireCapsule(s.capsule.a, s.capsule.b, s.capsule.radius, color);
+      break;
+    case ColliderShape::Mesh: {
+      std::vector<Vector3> v;
+      std::vector<int> idx;
+      appendWorldTriangles(collider, v, idx);
+      for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        draw.line(v[idx[i]], v[idx[i + 1]], color);
+        draw.line(v[idx[i + 1]], v[idx[i + 2]], color);
+        draw.line(v[idx[i + 2]], v[idx[i]], color);
+      }
+      break;
+    }
+  }
+}
+
 }  // namespace furtif::physics_detail

@@ -7,6 +7,7 @@
 
 #include "engine/physics/ShapeQueries.h"
 #include "platform/Collider.h"
+#include "platform/DebugDraw.h"
 #include "platform/Math.h"
 
 namespace furtif::physics_detail {
@@ -29,6 +30,9 @@ WorldShape worldShapeOf(const Collider& collider);
 // Triangles of the collider in world space, wound so that their normals point out of the shape
 // ((b - a) x (c - a)); appended with indices offset into `vertices`.
 void appendWorldTriangles(const Collider& collider, std::vector<Vector3>& vertices, std::vector<int>& indices);
+
+// Draws the collider's world shape as wire lines.
+void drawOutline(const Collider& collider, Color color, DebugDraw& draw);
 
 // Smallest half thickness of the shape: how far it may move in one step before a sweep is needed.
 float minimumHalfExtent(const WorldShape& shape);

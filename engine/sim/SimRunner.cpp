@@ -85,17 +85,25 @@ int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     if (options.dump) writeDump(world, *options.dump);
     printSummary(world, out);
     return 0;
+  } catch (...) {
+    return reportFailure(err);
+  }
+}
+
+int reportFailure(std::ostream& err) {
+  try {
+    throw;
   } catch (const SceneError& e) {
     err << "furtif: " << e.what() << '\n';
     return 2;
-  } catch (const PreferencesError& e) {
-    err << "furtif: " << e.what() << '\n';
-    return 1;
   } catch (const std::invalid_argument& e) {
     err << "furtif: " << e.what() << '\n';
     return 2;
   } catch (const std::exception& e) {
     err << "furtif: " << e.what() << '\n';
+    return 1;
+  } catch (...) {
+    err << "furtif: stopped by an unexpected failure\n";
     return 1;
   }
 }

@@ -37,6 +37,11 @@ SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>&
 // Loads the chosen scene into `world`.
 void loadChosenScene(World& world, const SceneChoice& choice);
 
+// Reports the exception being handled to `err` and returns the exit status for it: 2 for a bad
+// scene, script or argument, 1 for anything else (an unusable preferences store included).
+// Call it only inside a catch block.
+int reportFailure(std::ostream& err);
+
 // Returns the process exit status: 0 on success, 2 for a bad scene, script or argument,
 // 1 for a preferences store that cannot be used. Messages go to `err`, the summary to `out`.
 int runSim(const SimOptions& options, std::ostream& out, std::ostream& err);
