@@ -14,35 +14,11 @@
 #include "platform/Input.h"
 #include "platform/UI.h"
 #include "tests/front/FrontFixture.h"
+#include "tests/front/SdlEvents.h"
 #include "tests/support/RunFurtif.h"
 
 namespace furtif::test {
 namespace {
-
-void pushButton(Uint32 type, int x, int y) {
-  SDL_Event event{};
-  event.type = type;
-  event.button.x = x;
-  event.button.y = y;
-  event.button.button = SDL_BUTTON_LEFT;
-  SDL_PushEvent(&event);
-}
-
-void pushMotion(int x, int y) {
-  SDL_Event event{};
-  event.type = SDL_MOUSEMOTION;
-  event.motion.x = x;
-  event.motion.y = y;
-  event.motion.state = SDL_BUTTON_LMASK;
-  SDL_PushEvent(&event);
-}
-
-void pushKey(Uint32 type, SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
 
 class RecordingTest : public FrontFixture {};
 
@@ -67,19 +43,19 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameDump) {
   const int frames = 40;
   for (int frame = 1; frame <= frames; ++frame) {
     switch (frame) {
-      case 3: pushButton(SDL_MOUSEBUTTONDOWN, 220, 180); break;  // screen (220, 60): the knob
-      case 5: pushMotion(240, 170); break;
-      case 6: pushMotion(260, 165); break;
-      case 12: pushButton(SDL_MOUSEBUTTONUP, 260, 165); break;
+      case 3: pushMouse(SDL_MOUSEBUTTONDOWN, 220, 180); break;  // screen (220, 60): the knob
+      case 5: pushMouse(SDL_MOUSEMOTION, 240, 170); break;
+      case 6: pushMouse(SDL_MOUSEMOTION, 260, 165); break;
+      case 12: pushMouse(SDL_MOUSEBUTTONUP, 260, 165); break;
       case 14: pushKey(SDL_KEYDOWN, SDLK_d); pushKey(SDL_KEYUP, SDLK_2); break;
       case 16: pushKey(SDL_KEYUP, SDLK_d); break;
       case 20:  // open the list (screen (60, 210)), then take "Trois", two entries further down
-        pushButton(SDL_MOUSEBUTTONDOWN, 60, 30);
-        pushButton(SDL_MOUSEBUTTONUP, 60, 30);
+        pushMouse(SDL_MOUSEBUTTONDOWN, 60, 30);
+        pushMouse(SDL_MOUSEBUTTONUP, 60, 30);
         break;
       case 22:
-        pushButton(SDL_MOUSEBUTTONDOWN, 60, 120);
-        pushButton(SDL_MOUSEBUTTONUP, 60, 120);
+        pushMouse(SDL_MOUSEBUTTONDOWN, 60, 120);
+        pushMouse(SDL_MOUSEBUTTONUP, 60, 120);
         break;
       default: break;
     }
@@ -141,10 +117,10 @@ TEST_F(AdCardTest, ClosingBeforeTheCountdownSkipsAndTapsDoNotReachTheGame) {
   const Rect close = front::AdCard::closeRect(320, 240);
   const int x = static_cast<int>(close.x + close.width / 2);
   const int y = 240 - static_cast<int>(close.y + close.height / 2);
-  pushButton(SDL_MOUSEBUTTONDOWN, 80, 120);  // on the button under the card
-  pushButton(SDL_MOUSEBUTTONUP, 80, 120);
-  pushButton(SDL_MOUSEBUTTONDOWN, x, y);
-  pushButton(SDL_MOUSEBUTTONUP, x, y);
+  pushMouse(SDL_MOUSEBUTTONDOWN, 80, 120);  // on the button under the card
+  pushMouse(SDL_MOUSEBUTTONUP, 80, 120);
+  pushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+  pushMouse(SDL_MOUSEBUTTONUP, x, y);
   run(2);
   EXPECT_FALSE(front->adCard().visible());
   EXPECT_EQ((*world)->find("Counter")->getComponent<ClickCounter>()->count, 0);

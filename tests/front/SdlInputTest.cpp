@@ -5,6 +5,7 @@
 #include "platform/Input.h"
 #include "tests/front/ClickCounter.h"
 #include "tests/front/FrontFixture.h"
+#include "tests/front/SdlEvents.h"
 
 namespace furtif::test {
 namespace {
@@ -23,45 +24,9 @@ class SdlInputTest : public FrontFixture {
   }
 };
 
-void pushButton(Uint32 type, int x, int y) {
-  SDL_Event event{};
-  event.type = type;
-  event.button.x = x;
-  event.button.y = y;
-  event.button.button = SDL_BUTTON_LEFT;
-  SDL_PushEvent(&event);
-}
-
-void pushMotion(int x, int y) {
-  SDL_Event event{};
-  event.type = SDL_MOUSEMOTION;
-  event.motion.x = x;
-  event.motion.y = y;
-  event.motion.state = SDL_BUTTON_LMASK;
-  SDL_PushEvent(&event);
-}
-
-void pushFinger(Uint32 type, SDL_FingerID finger, float x, float y) {
-  SDL_Event event{};
-  event.type = type;
-  event.tfinger.touchId = 7;
-  event.tfinger.fingerId = finger;
-  event.tfinger.x = x;
-  event.tfinger.y = y;
-  SDL_PushEvent(&event);
-}
-
-void pushKey(Uint32 type, SDL_Keycode key) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.keysym.sym = key;
-  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&event);
-}
-
 // The 320 x 240 window: window point (x, y) is screen pixel (x + 0.5, 240 - y - 0.5).
 TEST_F(SdlInputTest, LeftMouseButtonIsFingerZeroThroughEveryPhase) {
-  pushButton(SDL_MOUSEBUTTONDOWN, 10, 230);
+  pushMouse(SDL_MOUSEBUTTONDOWN, 10, 230);
   run(1);
   ASSERT_EQ(touches().size(), 1u);
   EXPECT_EQ(touches()[0].fingerId, 0);
@@ -69,11 +34,11 @@ TEST_F(SdlInputTest, LeftMouseButtonIsFingerZeroThroughEveryPhase) {
   EXPECT_EQ(touches()[0].position, Vector2(10.5f, 9.5f));
   run(1);
   EXPECT_EQ(touches()[0].phase, TouchPhase::Stationary);
-  pushMotion(20, 220);
+  pushMouse(SDL_MOUSEMOTION, 20, 220);
   run(1);
   EXPECT_EQ(touches()[0].phase, TouchPhase::Moved);
   EXPECT_EQ(touches()[0].position, Vector2(20.5f, 19.5f));
-  pushButton(SDL_MOUSEBUTTONUP, 20, 220);
+  pushMouse(SDL_MOUSEBUTTONUP, 20, 220);
   run(1);
   EXPECT_EQ(touches()[0].phase, TouchPhase::Ended);
   run(1);
@@ -116,11 +81,11 @@ TEST_F(SdlInputTest, RealTouchesGetTheirOwnFingerIds) {
 }
 
 TEST_F(SdlInputTest, APressOnAButtonIsNoGameTouch) {
-  pushButton(SDL_MOUSEBUTTONDOWN, 80, 120);
+  pushMouse(SDL_MOUSEBUTTONDOWN, 80, 120);
   run(1);
   EXPECT_TRUE(touches().empty());
-  pushMotion(85, 120);
-  pushButton(SDL_MOUSEBUTTONUP, 85, 120);
+  pushMouse(SDL_MOUSEMOTION, 85, 120);
+  pushMouse(SDL_MOUSEBUTTONUP, 85, 120);
   run(1);
   EXPECT_TRUE(touches().empty());
   EXPECT_EQ((*world)->find("Counter")->getComponent<ClickCounter>()->count, 1);

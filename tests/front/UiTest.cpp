@@ -6,6 +6,7 @@
 #include "platform/UI.h"
 #include "tests/front/ClickCounter.h"
 #include "tests/front/FrontFixture.h"
+#include "tests/front/SdlEvents.h"
 
 namespace furtif::test {
 namespace {
@@ -55,22 +56,6 @@ TEST_F(UiTest, TextKeepsFrenchAccents) {
   EXPECT_EQ(e.second, acute.second);
   EXPECT_EQ(e.first, acute.first);
   EXPECT_LT(litRows("ACHETÉ").first, litRows("ACHETÃ‰").first);
-}
-
-void pushMouse(Uint32 type, int x, int y) {
-  SDL_Event event{};
-  event.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.state = SDL_BUTTON_LMASK;
-  } else {
-    event.button.x = x;
-    event.button.y = y;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  }
-  SDL_PushEvent(&event);
 }
 
 // Window points have their origin at the top-left: screen (x, y) is window (x, 240 - y).
