@@ -164,7 +164,12 @@ class World {
   std::vector<std::unique_ptr<GameObject>> objects_;   // creation order, null once destroyed
   std::vector<Component*> components_;                 // creation order, null once destroyed
   std::vector<std::string> tags_;
-  std::unordered_map<std::string, std::uint32_t> tagIds_;
+  // Looked up by string_view, so finding a tag every frame allocates nothing.
+  struct TagHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+  };
+  std::unordered_map<std::string, std::uint32_t, TagHash, std::equal_to<>> tagIds_;
   std::uint64_t nextSerial_ = 1;
   bool needsCompaction_ = false;
   int creationBatchDepth_ = 0;

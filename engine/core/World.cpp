@@ -69,7 +69,7 @@ WorldService& World::serviceFor(std::type_index type) const {
 }
 
 std::uint32_t World::internTag(std::string_view tag) {
-  auto it = tagIds_.find(std::string(tag));
+  auto it = tagIds_.find(tag);
   if (it != tagIds_.end()) return it->second;
   const auto id = static_cast<std::uint32_t>(tags_.size());
   tags_.emplace_back(tag);
@@ -217,7 +217,7 @@ void World::compact() {
 }
 
 GameObject* World::findWithTag(std::string_view tag) const {
-  auto it = tagIds_.find(std::string(tag));
+  auto it = tagIds_.find(tag);
   if (it == tagIds_.end()) return nullptr;
   for (const auto& object : objects_) {
     if (object && object->tagId_ == it->second && object->activeInHierarchy_ && !object->destroying_) {
@@ -229,7 +229,7 @@ GameObject* World::findWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> found;
-  auto it = tagIds_.find(std::string(tag));
+  auto it = tagIds_.find(tag);
   if (it == tagIds_.end()) return found;
   for (const auto& object : objects_) {
     if (object && object->tagId_ == it->second && object->activeInHierarchy_ && !object->destroying_) {
