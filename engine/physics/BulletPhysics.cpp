@@ -18,7 +18,6 @@ FURTIF_SERVICE(BulletPhysics, Physics, 200)
 
 using physics_detail::BodyProxy;
 using physics_detail::ColliderProxy;
-using physics_detail::RayHitInfo;
 using physics_detail::ShapeKey;
 using physics_detail::toBt;
 using physics_detail::toGlm;

@@ -9,10 +9,7 @@
 
 namespace furtif {
 
-using physics_detail::BodyProxy;
 using physics_detail::ColliderProxy;
-using physics_detail::RayHitInfo;
-using physics_detail::ShapeKey;
 using physics_detail::toBt;
 using physics_detail::toGlm;
 using physics_detail::WorldShape;
