@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/LayerMask.h"
 #include "platform/Math.h"
 #include "platform/WorldService.h"
 
@@ -24,17 +25,6 @@ class GameObject;
 class Transform;
 class DebugDraw;
 
-// One bit per layer, 32 layers.
-using LayerMask = std::uint32_t;
-
-namespace layers {
-// The layer that "default layers" queries skip.
-inline constexpr int ignoreRaycast = 2;
-inline constexpr LayerMask all = 0xFFFFFFFFu;
-inline constexpr LayerMask defaultMask = ~(LayerMask{1} << ignoreRaycast);
-// The mask of one layer; 0 for a layer outside 0..31.
-constexpr LayerMask bit(int layer) { return layer >= 0 && layer < 32 ? LayerMask{1} << layer : 0u; }
-}  // namespace layers
 
 // Whether trigger colliders take part in a query. Like the usual engine, they do by default.
 enum class TriggerQuery { Collide, Ignore };

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/Math.h"
@@ -86,12 +87,20 @@ void writeField(const Vector2& in, Json& out);
 void writeField(const Vector3& in, Json& out);
 void writeField(const Vector4& in, Json& out);
 
-// Enumerations are stored as their integer values.
+// Enumerations are stored as their integer values. An enumeration that declares its range with
+// `constexpr std::pair<int, int> enumRange(E)` (found by ADL) refuses values outside it.
 template <class E>
   requires std::is_enum_v<E>
 void readField(const Json& in, E& out, FieldReader& reader) {
   int value = 0;
   readField(in, value, reader);
+  if constexpr (requires { enumRange(E{}); }) {
+    const auto [lowest, highest] = enumRange(E{});
+    if (value < lowest || value > highest) {
+      throw FieldError("expected a value from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                       ", found " + std::to_string(value));
+    }
+  }
   out = static_cast<E>(value);
 }
 template <class E>

@@ -1,8 +1,14 @@
-// The player's weapons, as the level data and the preferences know them.
+// The player's weapons, as the level data, the preferences and the attacks know them.
+//
+// The table below is the one place that says what each weapon is: its `SetWeapon(int)` number,
+// the name stored in "lastArme" and "Armes", the animation value, the attack time and cool-down,
+// how it fires, its camera shake and how far its noise carries.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace furtif {
 
@@ -18,27 +24,66 @@ enum class PlayerWeaponType : int {
   BAZOOKA = 6,
   SILENCIEUX = 7,
 };
+// Scene files refuse other values.
+constexpr std::pair<int, int> enumRange(PlayerWeaponType) { return {0, 7}; }
+
+// How a firearm turns each projectile about its own up axis after aiming it at the crosshair.
+enum class WeaponSpread {
+  None,          // aimed exactly
+  UniformFloat,  // a float in [-spreadDegrees, spreadDegrees]
+  WholeDegrees,  // a whole number in [-spreadDegrees, spreadDegrees)
+};
+
+struct WeaponSpec {
+  PlayerWeaponType type;
+  int choix;                  // the number SetWeapon(int) takes
+  std::string_view name;      // stored in "lastArme"; looked for in "Armes"
+  int anim;                   // the animation integer "WeaponType"
+  float attackTime;           // seconds: attack flag on, and the touch-fire cool-down
+  int projectiles;            // 0 for the knife (a delayed hit test instead)
+  bool bazookaProjectile;     // fired from proyectileBazooka instead of proyectileTemplate
+  WeaponSpread spread;
+  float spreadDegrees;
+  float shakeSeconds;         // camera shake per attack; 0 for none
+  int noiseRadius;            // AlertEnemies radius; the silencer's 0 still sweeps a line
+};
+
+inline constexpr std::array<WeaponSpec, 7> weaponTable{{
+    {PlayerWeaponType::KNIFE, 0, "couteau", 0, 0.2f, 0, false, WeaponSpread::None, 0.0f, 0.0f, 0},
+    {PlayerWeaponType::PISTOL, 1, "gun", 3, 0.4f, 1, false, WeaponSpread::UniformFloat, 7.5f, 0.1f, 20},
+    {PlayerWeaponType::MITRAILLETTE, 2, "mitraillette", 3, 0.25f, 1, false, WeaponSpread::UniformFloat, 7.5f, 0.1f, 30},
+    {PlayerWeaponType::AK47, 3, "ak47", 2, 0.2f, 1, false, WeaponSpread::UniformFloat, 7.5f, 0.1f, 40},
+    {PlayerWeaponType::SHOTGUN, 4, "shotgun", 2, 0.4f, 5, false, WeaponSpread::WholeDegrees, 20.0f, 0.3f, 50},
+    {PlayerWeaponType::BAZOOKA, 5, "bazooka", 5, 0.6f, 1, true, WeaponSpread::UniformFloat, 7.5f, 0.6f, 70},
+    {PlayerWeaponType::SILENCIEUX, 6, "silencieux", 3, 0.4f, 1, false, WeaponSpread::None, 0.0f, 0.1f, 0},
+}};
+
+// The row of `type`; null for NONE and values outside the enumeration.
+constexpr const WeaponSpec* weaponSpec(PlayerWeaponType type) {
+  for (const WeaponSpec& spec : weaponTable) {
+    if (spec.type == type) return &spec;
+  }
+  return nullptr;
+}
+
+// The row of a SetWeapon(int) number; null outside 0..6.
+constexpr const WeaponSpec* weaponSpecOfChoix(int choix) {
+  for (const WeaponSpec& spec : weaponTable) {
+    if (spec.choix == choix) return &spec;
+  }
+  return nullptr;
+}
 
 // The name stored in "lastArme" and "Armes"; empty for NONE and unknown values.
 constexpr std::string_view weaponName(PlayerWeaponType type) {
-  switch (type) {
-    case PlayerWeaponType::KNIFE: return "couteau";
-    case PlayerWeaponType::PISTOL: return "gun";
-    case PlayerWeaponType::MITRAILLETTE: return "mitraillette";
-    case PlayerWeaponType::AK47: return "ak47";
-    case PlayerWeaponType::SHOTGUN: return "shotgun";
-    case PlayerWeaponType::BAZOOKA: return "bazooka";
-    case PlayerWeaponType::SILENCIEUX: return "silencieux";
-    case PlayerWeaponType::NONE: break;
-  }
-  return {};
+  const WeaponSpec* spec = weaponSpec(type);
+  return spec ? spec->name : std::string_view{};
 }
 
 // The weapon a stored name stands for (exact, case-sensitive match).
 constexpr std::optional<PlayerWeaponType> weaponNamed(std::string_view name) {
-  for (int i = 0; i <= 7; ++i) {
-    const auto type = static_cast<PlayerWeaponType>(i);
-    if (!weaponName(type).empty() && weaponName(type) == name) return type;
+  for (const WeaponSpec& spec : weaponTable) {
+    if (spec.name == name) return spec.type;
   }
   return std::nullopt;
 }
