@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/DemoLevel.json: a level with its manager, HUD (score labels, weapon
-selector, revive offer), pause canvas, camera rig and player. Rerun after changing it; the
-scene file is committed."""
+"""Writes assets/scenes/DemoLevel.json (scene "Niveau1") and assets/scenes/Entrainement.json (a
+training yard for scripted checks): levels with their manager, HUD (score labels, weapon
+selector, revive offer), controls, pause canvas, camera rig, player, walls and guards. Rerun
+after changing it; the scene files are committed."""
 import json
+import pathlib
 def compact(x, ind=0):
     s=json.dumps(x, ensure_ascii=False)
     if len(s)+ind < 110: return s
@@ -83,31 +85,37 @@ def streak(material, width=0.14, length=0.4):
             "components":[{"type":"MeshRenderer","fields":{"shape":3,"material":material,"castShadows":False}}]}
 rocket_look={"name":"Warhead","scale":[0.5,0.5,0.8],"components":[{"type":"MeshRenderer","fields":{"shape":2,"material":"Rocket","castShadows":False}}]}
 
-def guard(name, pos, yaw, weapon=0):
+def guard(name, pos, yaw, weapon=0, idle=0):
     path="Enemies/"+name
     return {"name":name,"tag":"Enemy","position":pos,"rotation":[0,yaw,0],"components":[
         {"type":"Rigidbody","fields":{"isKinematic":True,"useGravity":False}},
-        {"type":"CapsuleCollider","fields":{"radius":0.45,"height":2,"center":[0,1,0]}},
-        {"type":"NavMeshAgent"},
-        {"type":"NPC_Enemy","fields":{"idleState":0,"weaponType":weapon,"npcAnimator":path+"/Model","weaponPivot":path+"/WeaponPivot",
+        {"type":"CapsuleCollider","fields":{"radius":0.45,"height":2}},
+        # Held at the player's height, so the guard's own rays meet the player's body.
+        {"type":"NavMeshAgent","fields":{"baseOffset":1.02,"radius":0.45}},
+        {"type":"NPC_Enemy","fields":{"idleState":idle,"weaponType":weapon,"npcAnimator":path+"/Model","weaponPivot":path+"/WeaponPivot",
             "navMeshAgent":path,"proyectileTemplate":{"template":"EnemyShot"},"gunClip":"gunshot","shotGunClip":"shotgun"}}],
-     "children":[{"name":"Model","position":[0,1,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Guard"}},{"type":"Animator"}]},
-                 {"name":"WeaponPivot","position":[0,1.3,0.8]}]}
+     "children":[{"name":"Model","components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Guard"}},{"type":"Animator"}]},
+                 {"name":"WeaponPivot","position":[0,0.3,0.8]}]}
 
+def exit_pad(pos):
+    return {"name":"Exit","active":False,"position":pos,"scale":[3,0.1,3],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Exit","castShadows":False}}]}
+def floor(size=80):
+    return {"name":"Floor","scale":[size,0.2,size],"position":[0,-0.1,0],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Floor","castShadows":False}},{"type":"BoxCollider"}]}
 level=[
-    {"name":"Floor","scale":[80,0.2,80],"position":[0,-0.1,0],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Floor","castShadows":False}},{"type":"BoxCollider"}]},
+    floor(),
     wall("WallNorth",20,0,0.6,56.6), wall("WallSouth",-20,0,0.6,56.6), wall("WallEast",0,-28,40,0.6), wall("WallWest",0,28,40,0.6),
     wall("Cover1",-6,-8,0.6,10), wall("Cover2",-6,10,0.6,8), wall("Cover3",4,0,8,0.6), wall("Cover4",10,-14,0.6,12), wall("Cover5",12,14,10,0.6),
     box("Crate1",[-10,0.6,-18],[1.2,1.2,1.2],"Crate","Finish"), box("Crate2",[2,0.6,18],[1.2,1.2,1.2],"Crate","Finish"),
-    {"name":"Exit","active":False,"position":[16,0.05,22],"scale":[3,0.1,3],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Exit","castShadows":False}}]}]
-guards=[guard("Guard1",[2,0,-6],180), guard("Guard2",[14,0,4],270,1), guard("Guard3",[8,0,20],200,2)]
+    exit_pad([16,0.05,22])]
+guards=[guard("Guard1",[2,1.02,-6],180), guard("Guard2",[14,1.02,4],270,1), guard("Guard3",[8,1.02,20],200,2)]
 crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-10,1.02,0],"components":[
     {"type":"MeshRenderer","fields":{"shape":4,"material":"Crosshair","castShadows":False}}],"scale":[0.6,0.02,0.6]}
 joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":2}}],[
     obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img(None,color=[1,1,1,0.25])]),
     obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img(None,color=[1,1,1,0.6]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
-scene={
+def level_scene(level, guards, start):
+  return {
  "materials":{"Floor":{"color":[0.55,0.57,0.52,1]},"Wall":{"color":[0.35,0.37,0.42,1]},"Crate":{"color":[0.55,0.4,0.25,1]},
               "Guard":{"color":[0.8,0.2,0.2,1]},"Player":{"color":[0.2,0.5,0.9,1]},"Exit":{"color":[0.3,0.9,0.4,0.6]},
               "Shot":{"color":[1,0.92,0.35,1]},"Rocket":{"color":[1,0.45,0.1,1]},"EnemyShot":{"color":[1,0.25,0.55,1]},
@@ -115,12 +123,12 @@ scene={
  "templates":[player(), shot("Bullet",1,0.2,streak("Shot")), shot("Rocket",1,0.45,rocket_look), shot("EnemyShot",0,0.2,streak("EnemyShot"))],
  "objects":[
   {"name":"Manager","components":[{"type":"GameManager","fields":mgr}]},
-  {"name":"CameraRig","position":[-14,0,0],"components":[{"type":"GameCamera","fields":{"targetCamera":"CameraRig"}}],"children":[
+  {"name":"CameraRig","position":[start[0],0,start[2]],"components":[{"type":"GameCamera","fields":{"targetCamera":"CameraRig"}}],"children":[
     {"name":"Main Camera","tag":"MainCamera","position":[0,20,0],"rotation":[90,90,0],"components":[{"type":"Camera","fields":{"orthographicSize":12}}]}]},
   {"name":"Sun","rotation":[50,30,0],"components":[{"type":"Light","fields":{"intensity":1.1}}]},
   {"name":"Level","children":level},
-  player(), crosshair,
-  {"name":"Respawn","tag":"Respawn","position":[-14,1.02,0]},
+  player(pos=start), crosshair,
+  {"name":"Respawn","tag":"Respawn","position":list(start)},
   {"name":"Enemies","children":guards},
   obj("HUD",[{"type":"Canvas","fields":{"referenceHeight":720}}],hud),
   joystick,
@@ -130,4 +138,12 @@ scene={
     obj("Resume",[rt(anchoredPosition=[0,-20],sizeDelta=[320,80]),img(None,color=[0.2,0.5,0.9,1]),button("Pausse",1)],
         [obj("Label",[rt(anchorMin=[0,0],anchorMax=[1,1],sizeDelta=[0,0]),text("REPRENDRE",32)])])],active=False),
  ]}
-open(__import__('pathlib').Path(__file__).resolve().parent.parent / 'assets/scenes/DemoLevel.json','w').write(compact(scene)+"\n")
+
+# A small yard for scripted checks of the player: a knife guard to take down, and a rifle guard
+# on patrol duty (no chain: it stands) whom a shot's noise brings over.
+training=[floor(50), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_pad([9,0.05,-9])]
+training_guards=[guard("Cible",[6,1.02,0],0), guard("Tireur",[0,1.02,9],180,1,2)]
+
+scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
+(scenes/'DemoLevel.json').write_text(compact(level_scene(level, guards, (-14,1.02,0)))+"\n")
+(scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")
