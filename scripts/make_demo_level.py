@@ -72,7 +72,7 @@ def player(name="Player", pos=(-14,1.02,0)):
             "proyectileTemplate":{"template":"Bullet"},"proyectileBazooka":{"template":"Rocket"},"animator":name+"/Model",
             "zoneHit":True,"JoystickNumber":1}}],
      "children":[{"name":"Model","rotation":[0,90,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Player"}},{"type":"Animator"}]},
-                 {"name":"GunPivot","position":[0.8,0.3,0]},
+                 {"name":"GunPivot","position":[0.8,0,0]},
                  {"name":"HitTestPivot","position":[0.3,0,0],"rotation":[0,0,-90]}]}
 
 # Shots: a kinematic body with a trigger sphere reports contacts without pushing anyone.
@@ -80,7 +80,7 @@ def shot(name, target, radius, look):
     return {"name":name,"components":[{"type":"Rigidbody","fields":{"isKinematic":True,"useGravity":False}},
         {"type":"SphereCollider","fields":{"radius":radius,"isTrigger":True}},
         {"type":"Proyectile_Simple","fields":{"collisionTarget":target}}],"children":[look]}
-def streak(material, width=0.14, length=0.4):
+def streak(material, width=0.13, length=0.7):
     return {"name":"Streak","rotation":[90,0,0],"scale":[width,length,width],
             "components":[{"type":"MeshRenderer","fields":{"shape":3,"material":material,"castShadows":False}}]}
 rocket_look={"name":"Warhead","scale":[0.5,0.5,0.8],"components":[{"type":"MeshRenderer","fields":{"shape":2,"material":"Rocket","castShadows":False}}]}
