@@ -4,7 +4,7 @@
 Each weapon has a picture (its name, the shop's identity) and a selector frame
 ("selecteur_" + name) that shows the same picture inside a frame of the weapon's colour.
 The HUD lays a picture over its frame, so the frame draws the weapon exactly where the
-picture lands (88 x 44 centred in 96 x 96). Also the crosshair and the attack button.
+picture lands (88 x 44 centred in 96 x 96). Also the crosshair and the attack button (a fist).
 Rerun after changing a drawing; the files are committed.
 
 Drawings are polygons in their own units, fitted into the picture; they are filled on a
@@ -42,6 +42,7 @@ WALNUT = (122, 62, 32)
 AK_WOOD = (176, 96, 42)
 OLIVE = (104, 118, 60)
 RUBBER = (34, 34, 38)
+SKIN = (232, 182, 140)
 
 
 # ---------------------------------------------------------------- PNG output
@@ -336,7 +337,8 @@ def knife():
              + bezier((124, 33), (112, 41), (92, 43.5)) + [(52, 43.5)])
     d.fill(blade, lit_from_above(BRIGHT_STEEL, 0.25))
     # Ground edge: a lighter bevel along the cutting edge.
-    bevel = [(54, 37)] + bezier((92, 37.5), (110, 37), (122, 33.5)) + bezier((122, 33.5), (112, 41), (92, 43.5)) + [(54, 43.5)]
+    bevel = ([(54, 37)] + bezier((92, 37.5), (110, 37), (122, 33.5))
+             + bezier((122, 33.5), (112, 41), (92, 43.5)) + [(54, 43.5)])
     d.fill(bevel, flat((236, 240, 246)))
     d.fill(rect(56, 28.5, 94, 30.5), flat((120, 126, 138)))  # fuller
     return d
@@ -355,9 +357,9 @@ def pistol_parts(d, finish=GUNMETAL):
     d.fill(rect(28, 7, 34, 10.5), finish)  # rear sight
     d.fill(rect(42, 27, 100, 33), lit_from_above(BLACK_POLYMER))  # frame and dust cover
     d.fill(quad((34, 27), (60, 27), (54, 60), (24, 60)), lit_from_above(BLACK_POLYMER, 0.25))  # grip
-    for y in (37, 43, 49, 55):
-        d.fill(quad((32 - (y - 30) * 0.3, y), (56 - (y - 30) * 0.2, y), (56 - (y - 30) * 0.2, y + 1.5), (32 - (y - 30) * 0.3, y + 1.5)),
-               flat((30, 31, 35)))
+    for y in (37, 43, 49, 55):  # grip texture, following the grip's slant
+        back, front = 32 - (y - 30) * 0.3, 56 - (y - 30) * 0.2
+        d.fill(rect(back, y, front, y + 1.5), flat((30, 31, 35)))
 
 
 def pistol():
@@ -488,7 +490,8 @@ WEAPON_DRAWINGS = {
 
 
 def render_drawing(drawing, width, height, margin):
-    """The drawing fitted (aspect kept, centred) into a fine layer width x height, outlined."""
+    """The drawing fitted (aspect kept, centred) into a fine layer width x height, `margin`
+    fine pixels from its sides; each part shaded across its own height."""
     layer = Layer(width, height)
     x0, y0, x1, y1 = drawing.bounds()
     scale = min((width - 2 * margin) / (x1 - x0), (height - 2 * margin) / (y1 - y0))
@@ -560,25 +563,40 @@ def crosshair():
     return png(size, size, layer.downsampled(s))
 
 
+def fist():
+    d = Drawing()
+    d.fill(rounded(40, 76, 92, 108, 10), lit_from_above(SKIN, 0.2))  # back of the hand
+    d.fill(rounded(50, 100, 84, 122, 4), lit_from_above((64, 68, 80), 0.3))  # sleeve cuff
+    # Four curled fingers: the knuckle row, then the folded middle joints.
+    for i in range(4):
+        x = 34 + i * 15.5
+        d.fill(rounded(x, 34 + (3 if i in (0, 3) else 0), x + 15, 64, 7), lit_from_above(SKIN, 0.3))
+    for i in range(4):
+        x = 34 + i * 15.5
+        d.fill(rounded(x + 1, 58, x + 15, 82, 6), lit_from_above(clamp_colour(SKIN, 0.95), 0.25))
+    for i in range(1, 4):
+        x = 34 + i * 15.5
+        d.fill(rect(x - 0.9, 40, x + 0.3, 80), flat((150, 100, 70)))
+    # The thumb across the middle joints.
+    thumb = ([(26, 74)] + bezier((30, 66), (52, 64), (80, 68)) + bezier((86, 70), (88, 78), (80, 82))
+             + bezier((60, 84), (36, 86), (28, 82)))
+    d.fill(thumb, lit_from_above(SKIN, 0.3))
+    d.fill(rounded(70, 70, 80, 78, 3), flat((246, 214, 190)))  # thumbnail
+    return d
+
+
 def attack_button():
+    """A clenched fist on a round red button."""
     s = SUPERSAMPLE
     size = 128
     c = size * s / 2.0
     layer = Layer(size * s, size * s)
-    layer.fill(circle(c, c, 62 * s, 96), lambda x, y: clamp_colour((40, 42, 52), 1.3 - 0.6 * y / (size * s)), alpha=0.8)
-    layer.fill(ring(c, c, 62 * s, 58 * s, 96), (236, 236, 228))
-    # A bullseye: red and white rings, a cross through it.
-    for radius, colour in ((44, (226, 52, 44)), (35, (245, 245, 240)), (26, (226, 52, 44)),
-                           (17, (245, 245, 240)), (8, (226, 52, 44))):
-        layer.fill(circle(c, c, radius * s, 96), lambda x, y, k=colour: clamp_colour(k, 1.12 - 0.25 * y / (size * s)))
-    for horizontal in (True, False):
-        long_side, short_side = 52 * s, 2 * s
-        if horizontal:
-            layer.fill(rect(c - long_side, c - short_side, c - 12 * s, c + short_side), (250, 250, 250))
-            layer.fill(rect(c + 12 * s, c - short_side, c + long_side, c + short_side), (250, 250, 250))
-        else:
-            layer.fill(rect(c - short_side, c - long_side, c + short_side, c - 12 * s), (250, 250, 250))
-            layer.fill(rect(c - short_side, c + 12 * s, c + short_side, c + long_side), (250, 250, 250))
+    layer.fill(circle(c, c, 62 * s, 96), lambda x, y: clamp_colour((200, 60, 50), 1.25 - 0.5 * y / (size * s)),
+               alpha=0.9)
+    layer.fill(ring(c, c, 62 * s, 58 * s, 96), OUTLINE)
+    hand = render_drawing(fist(), 88 * s, 88 * s, 2 * s)
+    hand.outline(2.5 * s, (30, 26, 26), rim=0.8 * s, rim_darkening=0.7)
+    layer.over(hand, 20 * s, 20 * s)
     return png(size, size, layer.downsampled(s))
 
 
