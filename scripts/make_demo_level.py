@@ -44,7 +44,7 @@ hud=[
  obj("Summary",[rt(anchoredPosition=[-90,70],sizeDelta=[100,100],anchorMin=[1,0],anchorMax=[1,0]),button("Select")],
      [obj("AllSelector",[rt(sizeDelta=[96,96]),img("selecteur_couteau")],active=False),
       obj("ImageSelector",[rt(sizeDelta=[88,44]),img("couteau")],active=False)]),
- obj("Attack",[rt(anchoredPosition=[-110,220],sizeDelta=[130,130],anchorMin=[1,0],anchorMax=[1,0]),img(None,color=[0.85,0.2,0.15,0.8]),button("HitButtonA",None,PLAYER)]),
+ obj("Attack",[rt(anchoredPosition=[-110,220],sizeDelta=[130,130],anchorMin=[1,0],anchorMax=[1,0]),img("attack",color=[1,1,1,0.9]),button("HitButtonA",None,PLAYER)]),
  obj("RestartMessage",[rt(anchoredPosition=[0,80],sizeDelta=[500,70]),text("Recommencer ?",40),button("Restart")],active=False),
  obj("RestartPub",[rt(anchoredPosition=[0,-20],sizeDelta=[96,96]),img("playVideo"),button("PlayPub")],active=False),
  obj("TextPub",[rt(anchoredPosition=[0,-100],sizeDelta=[700,50]),text("Regarde une vidéo pour continuer",28)],active=False),
@@ -111,8 +111,8 @@ guards=[guard("Guard1",[2,1.02,-6],180), guard("Guard2",[14,1.02,4],270,1), guar
 crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-10,1.02,0],"components":[
     {"type":"MeshRenderer","fields":{"shape":4,"material":"Crosshair","castShadows":False}}],"scale":[0.6,0.02,0.6]}
 joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":2}}],[
-    obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img(None,color=[1,1,1,0.25])]),
-    obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img(None,color=[1,1,1,0.6]),
+    obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img("knob_background",color=[1,1,1,0.7])]),
+    obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img("knob",color=[1,1,1,0.85]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
 def level_scene(level, guards, start):
   return {

@@ -600,6 +600,35 @@ def attack_button():
     return png(size, size, layer.downsampled(s))
 
 
+def knob():
+    """The joystick's knob: a light disc with a soft rim."""
+    s = SUPERSAMPLE
+    size = 128
+    c = size * s / 2.0
+    layer = Layer(size * s, size * s)
+    layer.fill(circle(c, c, 60 * s, 96), lambda x, y: clamp_colour((235, 238, 245), 1.1 - 0.25 * y / (size * s)))
+    layer.fill(ring(c, c, 60 * s, 55 * s, 96), (150, 156, 170))
+    layer.outline(2 * s, (20, 20, 24))
+    return png(size, size, layer.downsampled(s))
+
+
+def knob_background():
+    """The joystick's base: a ring with four arrow marks around a see-through middle."""
+    s = SUPERSAMPLE
+    size = 256
+    c = size * s / 2.0
+    layer = Layer(size * s, size * s)
+    layer.fill(circle(c, c, 124 * s, 128), (30, 34, 44), alpha=0.45)
+    layer.fill(ring(c, c, 124 * s, 116 * s, 128), (235, 238, 245))
+    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+        tip = (c + dx * 108 * s, c + dy * 108 * s)
+        base = (c + dx * 92 * s, c + dy * 92 * s)
+        side = (-dy * 10 * s, dx * 10 * s)
+        layer.fill([tip, (base[0] + side[0], base[1] + side[1]), (base[0] - side[0], base[1] - side[1])],
+                   (235, 238, 245))
+    return png(size, size, layer.downsampled(s))
+
+
 def play_video():
     def pixel(x, y):
         # A triangle pointing right inside a dark square.
@@ -620,6 +649,8 @@ def main():
     if not only:
         (folder / "crosshair.png").write_bytes(crosshair())
         (folder / "attack.png").write_bytes(attack_button())
+        (folder / "knob.png").write_bytes(knob())
+        (folder / "knob_background.png").write_bytes(knob_background())
         (folder / "playVideo.png").write_bytes(play_video())
 
 
