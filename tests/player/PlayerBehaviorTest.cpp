@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/NPC_Enemy.h"
+#include "common/GameCamera.h"
 #include "engine/input/InputService.h"
 #include "game/GameManager.h"
 #include "platform/Animator.h"
@@ -20,6 +21,7 @@
 #include "player/PlayerBehavior.h"
 #include "player/Proyectile_Simple.h"
 #include "tests/support/HttpServers.h"
+#include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -215,6 +217,13 @@ TEST_F(PlayerTest, WeaponKeysSelectWithoutOwnershipAndTheirOwnAttackTimes) {
   EXPECT_FLOAT_EQ(player().attackSeconds(), 0.4f);
   EXPECT_EQ(w->prefs().getString("lastArme"), "couteau");
 
+  // The same key again changes nothing but still brings the selector display back.
+  w.run(4, dt);
+  ASSERT_GT(GameManager::myslf->timerForImage, 0.0f);
+  input().keyTapped(keys::Alpha1);
+  w.run(1, dt);
+  EXPECT_LE(GameManager::myslf->timerForImage, dt);
+
   w->prefs().setString("Armes", "gun");
   player().SetWeapon(1);
   EXPECT_FLOAT_EQ(player().attackSeconds(), 0.4f);  // the shop's pistol
@@ -239,9 +248,13 @@ TEST_F(PlayerTest, TheShotgunFiresFiveWholeDegreePelletsWithOneShakeAndOneNoise)
   EXPECT_EQ(enemy("Enemy3")->state(), NPC_EnemyState::INSPECT);
   EXPECT_EQ(enemy("Enemy3")->target(), object("Player").transform().position());
   EXPECT_TRUE(model().getBool("Attack"));
-  w.run(2, dt);  // the shake lasts 0.3 s
-  EXPECT_TRUE(model().getBool("Attack"));
+  const GameCamera& camera = *object("CameraRig").getComponent<GameCamera>();
   w.run(2, dt);
+  EXPECT_TRUE(camera.shaking());
+  EXPECT_TRUE(model().getBool("Attack"));
+  w.run(1, dt);
+  EXPECT_FALSE(camera.shaking()) << "one shake of 0.3 s";
+  w.run(1, dt);
   EXPECT_FALSE(model().getBool("Attack"));  // attack time 0.4 s
 }
 
@@ -318,6 +331,33 @@ TEST_F(PlayerTest, NoStoredWeaponMeansTheKnife) {
     load();
     EXPECT_EQ(player().weapon(), PlayerWeaponType::KNIFE);
   }
+}
+
+TEST_F(PlayerTest, ALevelWithoutCrosshairOrRespawnStillPlays) {
+  auto scene = nlohmann::json::parse(test::readText(test::fixture("scenes/player.json").string()));
+  nlohmann::json kept = nlohmann::json::array();
+  for (const auto& o : scene["objects"]) {
+    const auto name = o["name"].get<std::string>();
+    if (name != "Crosshair" && name != "Respawn" && name != "OldCanvas" && name != "OldGestion") kept.push_back(o);
+  }
+  scene["objects"] = kept;
+  w->loadSceneFileNow(test::writeFile(w.folder, "bare.json", scene.dump()));
+  w.run(1, dt);
+  EXPECT_TRUE(w->log().contains("warning: player: no object tagged \"MouseCrosshair\" in the scene"));
+  player().SetWeapon(0);
+  input().keyTapped(keys::Alpha2);
+  input().fingerDown(0, {900, 500});
+  w.run(4, dt);
+  EXPECT_GE(shots(), 1);
+  EXPECT_FALSE(projectiles().empty()) << "shots leave along the muzzle without a crosshair";
+
+  // A revive without "Respawn": the new player stays where it was made.
+  GameManager::myslf->playGame = refTo(w->findTemplate("Revive"));
+  player().DamagePlayer();
+  GameManager::myslf->PlayPub();
+  w.run(2, dt);
+  EXPECT_EQ(w->findAllWithTag("Player").size(), 1u);
+  EXPECT_TRUE(w->log().contains("warning: player: no object tagged \"Respawn\" in the scene"));
 }
 
 class ProjectileTest : public PlayerTest {
