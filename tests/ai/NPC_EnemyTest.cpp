@@ -105,7 +105,12 @@ TEST(NPC_Enemy, AStateWithoutHandlersKeepsTheInstalledOnesAndRunsTheirInitAgain)
   const Quaternion turned = guard.transform().rotation();
   guard.SetState(State::KNOCKED_OUT);
   EXPECT_EQ(guard.state(), State::KNOCKED_OUT);
-  EXPECT_NE(guard.transform().rotation(), turned) << "the roaming init ran again";
+  // The roaming init ran again: a turn of a whole number of degrees from 45 to 179.
+  const float cosine = glm::dot(turned * axis::forward, guard.transform().forward());
+  const float turn = glm::degrees(std::acos(std::clamp(cosine, -1.0f, 1.0f)));
+  EXPECT_GE(turn, 45.0f - 1e-2f);
+  EXPECT_LE(turn, 179.0f + 1e-2f);
+  EXPECT_NEAR(turn, std::round(turn), 1e-2f);
   EXPECT_TRUE(GuardWorld::stateOf(guard, "idleMoving").get<bool>());
   const Vector3 before = guard.transform().position();
   g.run(25);
@@ -184,6 +189,16 @@ TEST(NPC_Enemy, AfterAnAttackTheGuardInspectsTheLatestTarget) {
   EXPECT_LT(flatDistance(guard.navMeshAgent->destination(), {12, 0, 9}), 0.1f);
   EXPECT_FLOAT_EQ(guard.navMeshAgent->speed, 16.0f);
   EXPECT_GE(g.runUntil(100, [&] { return guard.HasReachedMyDestination(); }), 0);
+}
+
+TEST(NPC_Enemy, AStandingGuardGoesBackToItsPostAfterAnInspection) {
+  GuardWorld g;
+  NPC_Enemy& guard = g.spawn({5, 1, 5}, 0.0f, {Weapon::KNIFE, State::IDLE_STATIC});
+  g.run(1);
+  guard.SetTargetPos({5, 0, 15});
+  ASSERT_GT(g.runUntil(300, [&] { return guard.state() == State::IDLE_STATIC; }), 100) << "walk there, wait 2 s";
+  EXPECT_LT(flatDistance(guard.transform().position(), {5, 0, 15}), 1.5f);
+  EXPECT_GT(g.runUntil(300, [&] { return flatDistance(guard.transform().position(), {5, 0, 5}) < 0.2f; }), 0);
 }
 
 // ---- Inspection and the decision to attack ---------------------------------------------------
@@ -444,6 +459,41 @@ TEST(NPC_Enemy, AKillAfterTheReviveVideoScoresNothingButStillCounts) {
   guard.Damage();
   EXPECT_EQ(manager().currentScore, 0);
   EXPECT_EQ(manager().enemies(), 0);
+}
+
+// ---- Guards placed by the level data ---------------------------------------------------------
+
+TEST(NPC_Enemy, GuardsPlacedInASceneFileFindTheirPartsAndGoAboutTheirWork) {
+  test::TestWorld w;
+  w->loadSceneFileNow(test::fixture("scenes/guards_placed.json"));
+  auto guard = [&](const char* path) -> NPC_Enemy& { return *w->find(path)->getComponent<NPC_Enemy>(); };
+  NPC_Enemy& sentry = guard("Enemies/Sentry");
+  NPC_Enemy& rover = guard("Enemies/Rover");
+  NPC_Enemy& walker = guard("Enemies/Walker");
+  w.run(1, test::guardFrame);
+  EXPECT_EQ(manager().enemies(), 3);
+  struct Expect {
+    NPC_Enemy& guard;
+    State state;
+    Weapon weapon;
+  };
+  for (const Expect& e : {Expect{sentry, State::IDLE_STATIC, Weapon::KNIFE}, Expect{rover, State::IDLE_ROAMER, Weapon::RIFLE},
+                          Expect{walker, State::IDLE_PATROL, Weapon::SHOTGUN}}) {
+    SCOPED_TRACE(e.guard.gameObject().name());
+    EXPECT_EQ(e.guard.state(), e.state);
+    EXPECT_EQ(e.guard.weaponType, e.weapon);
+    EXPECT_TRUE(e.guard.gameObject().compareTag("Enemy"));
+    EXPECT_EQ(&e.guard.npcAnimator->gameObject(), w->find(e.guard.gameObject().path() + "/Model"));
+    EXPECT_EQ(&e.guard.weaponPivot->gameObject(), w->find(e.guard.gameObject().path() + "/WeaponPivot"));
+    EXPECT_EQ(&e.guard.navMeshAgent->gameObject(), &e.guard.gameObject());
+    EXPECT_TRUE(e.guard.proyectileTemplate);
+  }
+  const NPC_PatrolNode* first = w->find("Level/Route/Route_0")->getComponent<NPC_PatrolNode>();
+  EXPECT_EQ(walker.patrolTarget(), first);
+  int frames = 0;
+  while (walker.patrolTarget() == first && frames++ < 150) w.run(1, test::guardFrame);
+  EXPECT_EQ(walker.patrolTarget(), first->nextNode.get()) << "reached the first node and walks on";
+  for (const std::string& line : w->log().lines()) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("NPC_Enemy")));
 }
 
 // ---- Parts the level data left out -----------------------------------------------------------
