@@ -534,25 +534,33 @@ TEST(NPC_Enemy, AGuardWithoutItsPartsSaysSoOnceAndGoesOn) {
   }
 }
 
-TEST(NPC_Enemy, SceneFilesWithAWeaponOrIdleStateOutsideTheEnumerationAreRefused) {
+TEST(NPC_Enemy, SceneFilesWithABadWeaponIdleStateOrPatrolLinkAreRefusedWithThePlace) {
   struct Case {
+    const char* component;
     const char* field;
-    int value;
+    const char* value;
+    const char* fault;
   };
-  for (const Case& c : {Case{"weaponType", 3}, Case{"weaponType", -1}, Case{"idleState", 9}}) {
-    SCOPED_TRACE(c.field);
+  for (const Case& c : {
+           Case{"NPC_Enemy", "weaponType", "3", "found 3"},
+           Case{"NPC_Enemy", "weaponType", "-1", "found -1"},
+           Case{"NPC_Enemy", "idleState", "9", "found 9"},
+           Case{"NPC_Enemy", "patrolNode", R"("Level/Nowhere")", "Level/Nowhere"},
+           Case{"NPC_PatrolNode", "nextNode", R"("Level/Nowhere")", "Level/Nowhere"},
+       }) {
+    SCOPED_TRACE(c.field + std::string(" ") + c.value);
     test::TestWorld w;
-    const auto file = test::writeFile(
-        w.folder, "bad.json",
-        R"({"objects": [{"name": "Level"}, {"name": "Guard", "components": [{"type": "NPC_Enemy", "fields": {")" +
-            std::string(c.field) + R"(": )" + std::to_string(c.value) + "}}]}]}");
+    const auto file = test::writeFile(w.folder, "bad.json",
+                                      R"({"objects": [{"name": "Level"}, {"name": "Guard", "components": [{"type": ")" +
+                                          std::string(c.component) + R"(", "fields": {")" + c.field + R"(": )" +
+                                          c.value + "}}]}]}");
     try {
       w->loadSceneFileNow(file);
       ADD_FAILURE() << "loaded";
     } catch (const SceneError& e) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr("bad.json"));
       EXPECT_THAT(e.what(), ::testing::HasSubstr(std::string("objects[1].components[0].fields.") + c.field));
-      EXPECT_THAT(e.what(), ::testing::HasSubstr("found " + std::to_string(c.value)));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.fault));
     }
     EXPECT_TRUE(w->objects().empty());
   }
