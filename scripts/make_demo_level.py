@@ -5,6 +5,10 @@ selector, revive offer), controls, pause canvas, camera rig, player, walls and g
 after changing it; the scene files are committed."""
 import json
 import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
+import guards  # noqa: E402
 def compact(x, ind=0):
     s=json.dumps(x, ensure_ascii=False)
     if len(s)+ind < 110: return s
@@ -76,26 +80,18 @@ def player(name="Player", pos=(-14,1.02,0)):
                  {"name":"HitTestPivot","position":[0.3,0,0],"rotation":[0,0,-90]}]}
 
 # Shots: a kinematic body with a trigger sphere reports contacts without pushing anyone.
-def shot(name, target, radius, look):
-    return {"name":name,"components":[{"type":"Rigidbody","fields":{"isKinematic":True,"useGravity":False}},
+def shot(name, target, radius, look, speed=1.5):
+    # On the layer ray casts skip: guards' eyes and the player's sweeps look through shots.
+    return {"name":name,"layer":2,"components":[{"type":"Rigidbody","fields":{"isKinematic":True,"useGravity":False}},
         {"type":"SphereCollider","fields":{"radius":radius,"isTrigger":True}},
-        {"type":"Proyectile_Simple","fields":{"collisionTarget":target}}],"children":[look]}
+        {"type":"Proyectile_Simple","fields":{"collisionTarget":target,"speed":speed}}],"children":[look]}
 def streak(material, width=0.13, length=0.7):
     return {"name":"Streak","rotation":[90,0,0],"scale":[width,length,width],
             "components":[{"type":"MeshRenderer","fields":{"shape":3,"material":material,"castShadows":False}}]}
 rocket_look={"name":"Warhead","scale":[0.5,0.5,0.8],"components":[{"type":"MeshRenderer","fields":{"shape":2,"material":"Rocket","castShadows":False}}]}
 
 def guard(name, pos, yaw, weapon=0, idle=0):
-    path="Enemies/"+name
-    return {"name":name,"tag":"Enemy","position":pos,"rotation":[0,yaw,0],"components":[
-        {"type":"Rigidbody","fields":{"isKinematic":True,"useGravity":False}},
-        {"type":"CapsuleCollider","fields":{"radius":0.45,"height":2}},
-        # Held at the player's height, so the guard's own rays meet the player's body.
-        {"type":"NavMeshAgent","fields":{"baseOffset":1.02,"radius":0.45}},
-        {"type":"NPC_Enemy","fields":{"idleState":idle,"weaponType":weapon,"npcAnimator":path+"/Model","weaponPivot":path+"/WeaponPivot",
-            "navMeshAgent":path,"proyectileTemplate":{"template":"EnemyShot"},"gunClip":"gunshot","shotGunClip":"shotgun"}}],
-     "children":[{"name":"Model","components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Guard"}},{"type":"Animator"}]},
-                 {"name":"WeaponPivot","position":[0,0.3,0.8]}]}
+    return guards.guard(name, pos, yaw, weapon, idle, parent_path="Enemies")
 
 def exit_pad(pos):
     return {"name":"Exit","active":False,"position":pos,"scale":[3,0.1,3],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Exit","castShadows":False}}]}
@@ -107,20 +103,20 @@ level=[
     wall("Cover1",-6,-8,0.6,10), wall("Cover2",-6,10,0.6,8), wall("Cover3",4,0,8,0.6), wall("Cover4",10,-14,0.6,12), wall("Cover5",12,14,10,0.6),
     box("Crate1",[-10,0.6,-18],[1.2,1.2,1.2],"Crate","Finish"), box("Crate2",[2,0.6,18],[1.2,1.2,1.2],"Crate","Finish"),
     exit_pad([16,0.05,22])]
-guards=[guard("Guard1",[2,1.02,-6],180), guard("Guard2",[14,1.02,4],270,1), guard("Guard3",[8,1.02,20],200,2)]
+demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,4],270,1), guard("Guard3",[8,20],200,2)]
 crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-10,1.02,0],"components":[
     {"type":"MeshRenderer","fields":{"shape":4,"material":"Crosshair","castShadows":False}}],"scale":[0.6,0.02,0.6]}
 joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":2}}],[
     obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img("knob_background",color=[1,1,1,0.7])]),
     obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img("knob",color=[1,1,1,0.85]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
-def level_scene(level, guards, start):
+def level_scene(level, level_guards, start):
   return {
  "materials":{"Floor":{"color":[0.55,0.57,0.52,1]},"Wall":{"color":[0.35,0.37,0.42,1]},"Crate":{"color":[0.55,0.4,0.25,1]},
               "Guard":{"color":[0.8,0.2,0.2,1]},"Player":{"color":[0.2,0.5,0.9,1]},"Exit":{"color":[0.3,0.9,0.4,0.6]},
               "Shot":{"color":[1,0.92,0.35,1]},"Rocket":{"color":[1,0.45,0.1,1]},"EnemyShot":{"color":[1,0.25,0.55,1]},
               "Crosshair":{"color":[1,1,1,0.55]}},
- "templates":[player(), shot("Bullet",1,0.2,streak("Shot")), shot("Rocket",1,0.45,rocket_look), shot("EnemyShot",0,0.2,streak("EnemyShot"))],
+ "templates":[player(), shot("Bullet",1,0.2,streak("Shot")), shot("Rocket",1,0.45,rocket_look), shot(guards.PROJECTILE_TEMPLATE,0,0.2,streak("EnemyShot",0.15,0.4),0.6)],
  "objects":[
   {"name":"Manager","components":[{"type":"GameManager","fields":mgr}]},
   {"name":"CameraRig","position":[start[0],0,start[2]],"components":[{"type":"GameCamera","fields":{"targetCamera":"CameraRig"}}],"children":[
@@ -129,7 +125,7 @@ def level_scene(level, guards, start):
   {"name":"Level","children":level},
   player(pos=start), crosshair,
   {"name":"Respawn","tag":"Respawn","position":list(start)},
-  {"name":"Enemies","children":guards},
+  {"name":"Enemies","children":level_guards},
   obj("HUD",[{"type":"Canvas","fields":{"referenceHeight":720}}],hud),
   joystick,
   obj("PauseMenu",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":1}}],[
@@ -142,8 +138,8 @@ def level_scene(level, guards, start):
 # A small yard for scripted checks of the player: a knife guard to take down, and a rifle guard
 # on patrol duty (no chain: it stands) whom a shot's noise brings over.
 training=[floor(50), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_pad([9,0.05,-9])]
-training_guards=[guard("Cible",[6,1.02,0],0), guard("Tireur",[0,1.02,9],180,1,2)]
+training_guards=[guard("Cible",[6,0],0), guard("Tireur",[0,9],180,1,2)]
 
 scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
-(scenes/'DemoLevel.json').write_text(compact(level_scene(level, guards, (-14,1.02,0)))+"\n")
+(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0)))+"\n")
 (scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")
