@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <stdexcept>
@@ -68,6 +69,11 @@ class RefRemap {
   virtual GameObject* mapObject(GameObject* original) const = 0;
   virtual Component* mapComponent(Component* original) const = 0;
 };
+
+// A JSON number as a 32-bit int (integral, within range) or a finite 32-bit float; nothing for
+// any other value. Every reader of numbers from files goes through these.
+std::optional<int> readInt32(const Json& in);
+std::optional<float> readFloat32(const Json& in);
 
 // Conversions between field values and scene-file JSON. A new field type needs a
 // readField/writeField pair (and remapField if it holds references) in namespace furtif, so that

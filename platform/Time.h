@@ -1,6 +1,9 @@
 // Game time of one World. Frame delta is real time (capped) times the time scale; during a
-// physics step `delta()` is the fixed step instead.
+// physics step `delta()` is the fixed step instead. Time since start is summed in double
+// precision, so hours of frames do not drift.
 #pragma once
+
+#include <cmath>
 
 namespace furtif {
 
@@ -8,15 +11,21 @@ class Time {
  public:
   static constexpr float fixedDelta = 0.02f;
   static constexpr float maxFrameDelta = 1.0f / 3.0f;
+  // Game seconds per real second at most: slow motion and pauses are what the game needs, and
+  // a larger scale only asks for more physics steps than a frame may run.
+  static constexpr float maxTimeScale = 100.0f;
+  // Physics steps one frame may run; scaled time beyond them is dropped, so a slow frame cannot
+  // make the next one slower still. Covers maxFrameDelta at time scale 3.
+  static constexpr int maxFixedStepsPerFrame = 50;
 
   float delta() const { return inFixedStep_ ? fixedDelta : delta_; }
   float unscaledDelta() const { return unscaledDelta_; }
   // Scaled seconds since the world started.
-  float sinceStart() const { return sinceStart_; }
-  float unscaledSinceStart() const { return unscaledSinceStart_; }
+  float sinceStart() const { return static_cast<float>(sinceStart_); }
+  float unscaledSinceStart() const { return static_cast<float>(unscaledSinceStart_); }
   float timeScale() const { return timeScale_; }
-  // Negative values are taken as 0.
-  void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+  // Negative values and NaN are taken as 0, values above maxTimeScale as maxTimeScale.
+  void setTimeScale(float scale) { timeScale_ = scale > 0.0f ? std::fmin(scale, maxTimeScale) : 0.0f; }
   long long frameCount() const { return frameCount_; }
 
  private:
@@ -24,8 +33,8 @@ class Time {
 
   float delta_ = 0.0f;
   float unscaledDelta_ = 0.0f;
-  float sinceStart_ = 0.0f;
-  float unscaledSinceStart_ = 0.0f;
+  double sinceStart_ = 0.0;
+  double unscaledSinceStart_ = 0.0;
   float timeScale_ = 1.0f;
   long long frameCount_ = 0;
   bool inFixedStep_ = false;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/GameObject.h"
 #include "platform/Material.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -114,9 +117,9 @@ std::string describe(const Json& value) {
 
 float readNumber(const Json& in) {
   if (!in.is_number()) wrongType("a number", in);
-  const double value = in.get<double>();
-  if (!std::isfinite(value)) throw FieldError("expected a finite number");
-  return static_cast<float>(value);
+  const std::optional<float> value = readFloat32(in);
+  if (!value) throw FieldError("expected a finite number within +-3.4e38, found " + quoteJson(in));
+  return *value;
 }
 
 template <int N, class V>
@@ -150,26 +153,47 @@ void writeVector(const V& in, Json& out) {
 
 }  // namespace
 
+std::optional<int> readInt32(const Json& in) {
+  constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+  // Unsigned first: get<long long> would wrap values past 2^63 to negative ones.
+  if (in.is_number_unsigned()) {
+    const auto value = in.get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(highest)) return std::nullopt;
+    return static_cast<int>(value);
+  }
+  if (in.is_number_integer()) {
+    const auto value = in.get<std::int64_t>();
+    if (value < lowest || value > highest) return std::nullopt;
+    return static_cast<int>(value);
+  }
+  if (in.is_number_float()) {
+    const double value = in.get<double>();
+    if (!std::isfinite(value) || value != std::floor(value) || value < lowest || value > highest) return std::nullopt;
+    return static_cast<int>(value);
+  }
+  return std::nullopt;
+}
+
+std::optional<float> readFloat32(const Json& in) {
+  if (!in.is_number()) return std::nullopt;
+  const double value = in.get<double>();
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(value);
+}
+
 void readField(const Json& in, bool& out, FieldReader&) {
   if (!in.is_boolean()) wrongType("true or false", in);
   out = in.get<bool>();
 }
 
 void readField(const Json& in, int& out, FieldReader&) {
-  if (in.is_number_integer()) {
-    const auto value = in.get<long long>();
-    if (value < INT32_MIN || value > INT32_MAX) throw FieldError("integer out of range");
-    out = static_cast<int>(value);
-    return;
+  const std::optional<int> value = readInt32(in);
+  if (!value) {
+    if (!in.is_number()) wrongType("an integer", in);
+    throw FieldError("expected an integer from -2147483648 to 2147483647, found " + quoteJson(in));
   }
-  if (in.is_number_float()) {
-    const double value = in.get<double>();
-    if (value != std::floor(value)) throw FieldError("expected an integer, found " + in.dump());
-    if (value < INT32_MIN || value > INT32_MAX) throw FieldError("integer out of range");
-    out = static_cast<int>(value);
-    return;
-  }
-  wrongType("an integer", in);
+  out = *value;
 }
 
 void readField(const Json& in, float& out, FieldReader&) { out = readNumber(in); }

@@ -1,6 +1,7 @@
 #include "platform/World.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "platform/Component.h"
 #include "platform/Reflection.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -249,8 +251,10 @@ GameObject* matchSegment(std::string_view segment, const std::vector<GameObject*
     const auto open = segment.rfind('[');
     if (open != std::string_view::npos) {
       const auto digits = segment.substr(open + 1, segment.size() - open - 2);
-      if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        wanted = std::stoul(std::string(digits));
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wanted);
+      if (!digits.empty() && end == digits.data() + digits.size()) {
+        // An index past any count of siblings matches none.
+        if (error != std::errc{}) return nullptr;
         name = segment.substr(0, open);
       }
     }
@@ -394,7 +398,7 @@ void World::drawGizmos(DebugDraw& draw) {
 void World::scheduleCall(Component& target, std::string_view method, float delaySeconds) {
   const OperationInfo* op = target.type().findOperation(method);
   if (!op) {
-    log_.error("no operation '" + std::string(method) + "' on " + target.type().name() + " to call later");
+    log_.error("no operation " + quoteText(std::string(method)) + " on " + target.type().name() + " to call later");
     return;
   }
   calls_.push_back({refTo(&target), op, std::string(method),
@@ -455,7 +459,7 @@ void World::loadScene(std::string_view name) {
   if (auto index = sceneIndexOf(name)) {
     pendingSceneLoad_ = *index;
   } else {
-    log_.error("cannot load scene '" + std::string(name) + "': it is not in the build list");
+    log_.error("cannot load scene " + quoteText(std::string(name)) + ": it is not in the build list");
   }
 }
 
@@ -537,7 +541,11 @@ void World::runFixedSteps() {
   fixedAccumulator_ += time_.delta_;
   // A little slack so that 0.02 + 0.02 + ... in floats does not skip a step.
   constexpr double slack = 1e-7;
-  while (fixedAccumulator_ + slack >= Time::fixedDelta) {
+  for (int steps = 0; fixedAccumulator_ + slack >= Time::fixedDelta; ++steps) {
+    if (steps == Time::maxFixedStepsPerFrame) {
+      fixedAccumulator_ = 0.0;
+      break;
+    }
     fixedAccumulator_ -= Time::fixedDelta;
     time_.inFixedStep_ = true;
     const std::size_t count = components_.size();

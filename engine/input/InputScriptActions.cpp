@@ -9,6 +9,7 @@
 #include "engine/sim/ScriptActions.h"
 #include "platform/VirtualInput.h"
 #include "platform/World.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 namespace {
@@ -28,7 +29,7 @@ int readNamedValue(ActionFields& fields, std::string_view key, const std::array<
   }
   std::string known;
   for (std::string_view name : names) known += (known.empty() ? "" : ", ") + std::string(name);
-  fields.fail(key, "expected one of " + known + " or 0.." + std::to_string(N - 1) + ", got " + value.dump());
+  fields.fail(key, "expected one of " + known + " or 0.." + std::to_string(N - 1) + ", got " + quoteJson(value));
 }
 
 constexpr std::array<std::string_view, 5> phaseNames{"Began", "Moved", "Stationary", "Ended", "Canceled"};
@@ -72,7 +73,7 @@ int readKeyCode(ActionFields& fields) {
   }
   std::string name = fields.requireString("key");
   int code = keyCodeFromName(name);
-  if (code < 0) fields.fail("key", "unknown key name '" + name + "'");
+  if (code < 0) fields.fail("key", "unknown key name " + quoteText(name));
   return code;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Component.h"
 #include "platform/Input.h"
 #include "platform/Reflection.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -20,7 +21,7 @@ void readField(const Json& in, Touch& out, FieldReader& reader) {
       if (phase < 0 || phase > 4) throw FieldError("touch phase must be 0 to 4, got " + std::to_string(phase));
       touch.phase = static_cast<TouchPhase>(phase);
     } else {
-      throw FieldError("unknown key '" + key + "' in a touch");
+      throw FieldError("unknown key " + quoteText(key) + " in a touch");
     }
   }
   out = touch;

@@ -18,6 +18,7 @@
 #include "platform/Reflection.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -58,11 +59,11 @@ bool isStaticObstacle(const Collider& collider) {
 float readSetting(const Json& section, const std::string& key, float low, float high) {
   const Json& value = section.at(key);
   if (!value.is_number()) {
-    throw FieldError("navigation." + key + ": expected a number, got " + value.dump());
+    throw FieldError("navigation." + key + ": expected a number, got " + quoteJson(value));
   }
   float v = value.get<float>();
   if (!(v >= low && v <= high)) {
-    throw FieldError("navigation." + key + ": " + value.dump() + " is outside " + std::to_string(low) + ".." +
+    throw FieldError("navigation." + key + ": " + quoteJson(value) + " is outside " + std::to_string(low) + ".." +
                      std::to_string(high));
   }
   return v;
@@ -85,7 +86,7 @@ DetourNavigation::~DetourNavigation() {
 // ---- Settings ------------------------------------------------------------------------------
 
 void DetourNavigation::configure(const Json& section) {
-  if (!section.is_object()) throw FieldError("navigation: expected an object, got " + section.dump());
+  if (!section.is_object()) throw FieldError("navigation: expected an object, got " + quoteJson(section));
   NavMeshSettings s;
   for (const auto& [key, value] : section.items()) {
     if (key == "agentRadius") s.agentRadius = readSetting(section, key, 0.0f, 10.0f);
@@ -95,8 +96,8 @@ void DetourNavigation::configure(const Json& section) {
     else if (key == "cellSize") s.cellSize = readSetting(section, key, 0.02f, 5.0f);
     else if (key == "cellHeight") s.cellHeight = readSetting(section, key, 0.01f, 5.0f);
     else {
-      throw FieldError("navigation: unknown setting '" + key +
-                       "' (known: agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight)");
+      throw FieldError("navigation: unknown setting " + quoteText(key) +
+                       " (known: agentRadius, agentHeight, agentClimb, agentSlope, cellSize, cellHeight)");
     }
   }
   settings_ = s;

@@ -6,6 +6,7 @@
 
 #include "platform/Component.h"
 #include "platform/Reflection.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -31,7 +32,7 @@ int readLayer(const Json& element) {
     if (layer < 0 || layer > 31) throw FieldError("layer " + std::to_string(layer) + " is outside 0..31");
     return static_cast<int>(layer);
   }
-  throw FieldError("expected a layer number or name, found " + element.dump());
+  throw FieldError("expected a layer number or name, found " + quoteJson(element));
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ int layers::layerNamed(std::string_view name) {
 }
 
 void readField(const Json& in, LayerMask& out, FieldReader&) {
-  if (!in.is_array()) throw FieldError("expected a list of layers, found " + in.dump());
+  if (!in.is_array()) throw FieldError("expected a list of layers, found " + quoteJson(in));
   LayerMask mask;
   for (std::size_t i = 0; i < in.size(); ++i) {
     try {

@@ -4,6 +4,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -20,7 +21,7 @@ bool MeshCollider::localTriangles(std::vector<Vector3>& outVertices, std::vector
   outVertices.clear();
   outTriangles.clear();
   auto refuse = [&](const std::string& why) {
-    if (fault) *fault = "MeshCollider on '" + gameObject().path() + "': " + why + "; the mesh is ignored";
+    if (fault) *fault = "MeshCollider on " + quoteText(gameObject().path()) + ": " + why + "; the mesh is ignored";
     return false;
   };
   if (vertices.empty() && triangles.empty()) {

@@ -36,10 +36,10 @@ constexpr const char* schemaSql =
 
 constexpr int busyTimeoutMs = 2000;
 
-std::string quoted(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
+std::string quoteText(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
 
 [[noreturn]] void fail(const std::filesystem::path& file, std::string_view what) {
-  throw PreferencesError("preferences file " + quoted(file) + ": " + std::string(what));
+  throw PreferencesError("preferences file " + quoteText(file) + ": " + std::string(what));
 }
 
 struct StatementDeleter {

@@ -1,39 +1,16 @@
 #include "engine/scene/SceneLoader.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/Component.h"
 #include "platform/Material.h"
+#include "platform/Quote.h"
 #include "platform/Reflection.h"
 
 namespace furtif {
 
 namespace {
-
-// Turns nlohmann's byte offset into something a person can find in an editor.
-std::string lineAndColumn(const std::string& text, std::size_t byte) {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-std::string withoutLibraryPrefix(std::string message) {
-  // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> "syntax error ..."
-  const auto colon = message.find(": ");
-  if (message.rfind("[json.exception", 0) == 0 && colon != std::string::npos) message.erase(0, colon + 2);
-  return message;
-}
 
 const char* kindOf(const Json& value) {
   if (value.is_object()) return "an object";
@@ -44,6 +21,15 @@ const char* kindOf(const Json& value) {
   return "a number";
 }
 
+// How a reference reads in a message: the path or template name, quoted.
+std::string describeReference(const Json& value) {
+  if (value.is_string()) return quoteText(value.get_ref<const std::string&>());
+  if (value.is_object() && value.contains("template") && value["template"].is_string()) {
+    return "template " + quoteText(value["template"].get_ref<const std::string&>());
+  }
+  return quoteJson(value);
+}
+
 class SceneReader final : public FieldReader {
  public:
   SceneReader(World& world, std::filesystem::path file) : world_(world), file_(std::move(file)) {}
@@ -52,7 +38,7 @@ class SceneReader final : public FieldReader {
     expect(root.is_object(), "", std::string("expected an object at the top, found ") + kindOf(root));
     for (const auto& [key, value] : root.items()) {
       if (key != "settings" && key != "materials" && key != "objects" && key != "templates") {
-        fail(key, "unknown key '" + key + "' (expected settings, materials, objects, templates)");
+        fail(key, "unknown key " + quoteText(key) + " (expected settings, materials, objects, templates)");
       }
     }
     if (auto it = root.find("materials"); it != root.end()) readMaterials(*it);
@@ -70,7 +56,7 @@ class SceneReader final : public FieldReader {
       }
       const auto name = value["template"].get<std::string>();
       GameObject* found = world_.findTemplate(name);
-      if (!found) throw FieldError("dangling reference: no template '" + name + "'");
+      if (!found) throw FieldError("dangling reference: no template " + quoteText(name));
       return found;
     }
     if (!value.is_string()) throw FieldError(std::string("expected an object path, found ") + kindOf(value));
@@ -78,7 +64,7 @@ class SceneReader final : public FieldReader {
     GameObject* found = inTemplate_ ? world_.findTemplate(path) : nullptr;
     if (!found) found = world_.find(path);
     if (!found && !inTemplate_) found = world_.findTemplate(path);
-    if (!found) throw FieldError("dangling reference: no object '" + path + "'");
+    if (!found) throw FieldError("dangling reference: no object " + quoteText(path));
     return found;
   }
 
@@ -88,7 +74,7 @@ class SceneReader final : public FieldReader {
     for (const auto& component : object->components()) {
       if (matcher.matches(*component)) return component.get();
     }
-    throw FieldError("dangling reference: '" + value.get<std::string>() + "' has no " + matcher.typeName);
+    throw FieldError("dangling reference: " + describeReference(value) + " has no " + matcher.typeName);
   }
 
   std::shared_ptr<Material> resolveMaterial(const Json& value) override {
@@ -96,7 +82,7 @@ class SceneReader final : public FieldReader {
     if (!value.is_string()) throw FieldError(std::string("expected a material name, found ") + kindOf(value));
     auto it = materials_.find(value.get<std::string>());
     if (it == materials_.end()) {
-      throw FieldError("dangling reference: no material '" + value.get<std::string>() + "' in \"materials\"");
+      throw FieldError("dangling reference: no material " + quoteText(value.get<std::string>()) + " in \"materials\"");
     }
     return it->second;
   }
@@ -123,7 +109,7 @@ class SceneReader final : public FieldReader {
       expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
       Color color(1.0f);
       for (const auto& [key, value] : def.items()) {
-        if (key != "color") fail(where + "." + key, "unknown key '" + key + "' (expected color)");
+        if (key != "color") fail(where + "." + key, "unknown key " + quoteText(key) + " (expected color)");
         readValue(where + ".color", [&] { readField(value, color, *this); });
       }
       materials_[name] = std::make_shared<Material>(name, color);
@@ -137,7 +123,7 @@ class SceneReader final : public FieldReader {
       for (const auto& service : world_.services()) {
         if (!service->settingsKey().empty() && service->settingsKey() == key) owner = service.get();
       }
-      if (!owner) fail("settings." + key, "unknown settings section '" + key + "'");
+      if (!owner) fail("settings." + key, "unknown settings section " + quoteText(key));
       readValue("settings." + key, [&] { owner->configure(section); });
     }
   }
@@ -148,8 +134,10 @@ class SceneReader final : public FieldReader {
       read();
     } catch (const FieldError& e) {
       fail(where, e.what());
-    } catch (const Json::exception& e) {
-      fail(where, withoutLibraryPrefix(e.what()));
+    } catch (const Json::exception&) {
+      // A reader that took a value without checking its kind first; the library's text says
+      // nothing a level designer can use.
+      fail(where, "a value of the wrong kind");
     }
   }
 
@@ -166,7 +154,7 @@ class SceneReader final : public FieldReader {
                                   "components", "children"};
     for (const auto& [key, value] : def.items()) {
       if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
-        fail(where + "." + key, "unknown key '" + key + "'");
+        fail(where + "." + key, "unknown key " + quoteText(key));
       }
     }
     auto name = def.find("name");
@@ -226,13 +214,13 @@ class SceneReader final : public FieldReader {
     expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
     for (const auto& [key, value] : def.items()) {
       if (key != "type" && key != "enabled" && key != "fields") {
-        fail(where + "." + key, "unknown key '" + key + "' (expected type, enabled, fields)");
+        fail(where + "." + key, "unknown key " + quoteText(key) + " (expected type, enabled, fields)");
       }
     }
     auto typeName = def.find("type");
     expect(typeName != def.end() && typeName->is_string(), where, "every component needs a \"type\" string");
     const TypeInfo* type = TypeRegistry::instance().find(typeName->get<std::string>());
-    if (!type) fail(where + ".type", "unknown component '" + typeName->get<std::string>() + "'");
+    if (!type) fail(where + ".type", "unknown component " + quoteText(typeName->get<std::string>()));
     Component& component = object.addComponent(*type);
     if (auto it = def.find("enabled"); it != def.end()) {
       bool enabled = true;
@@ -252,7 +240,7 @@ class SceneReader final : public FieldReader {
     for (const auto& [name, value] : pending.fields->items()) {
       const std::string where = pending.path + "." + name;
       const FieldInfo* field = type.findField(name);
-      if (!field) fail(where, "unknown field '" + name + "' on " + type.name());
+      if (!field) fail(where, "unknown field " + quoteText(name) + " on " + type.name());
       if (field->readOnly) fail(where, "field '" + name + "' on " + type.name() + " is working state, not settable");
       readValue(where, [&] { field->read(*pending.component, value, *this); });
     }
@@ -266,20 +254,6 @@ class SceneReader final : public FieldReader {
 };
 
 }  // namespace
-
-Json readJsonFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneError(file, "", "cannot open the file");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw SceneError(file, lineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0),
-                     "malformed JSON: " + withoutLibraryPrefix(e.what()));
-  }
-}
 
 void loadSceneInto(World& world, const std::filesystem::path& file) {
   const Json root = readJsonFile(file);
@@ -300,7 +274,7 @@ std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file) {
     const Json& entry = scenes[i];
     if (!entry.is_object()) fail(where, "expected an object");
     for (const auto& [key, value] : entry.items()) {
-      if (key != "name" && key != "file") fail(where + "." + key, "unknown key '" + key + "'");
+      if (key != "name" && key != "file") fail(where + "." + key, "unknown key " + quoteText(key));
     }
     if (!entry.contains("name") || !entry["name"].is_string()) fail(where, "needs a \"name\" string");
     if (!entry.contains("file") || !entry["file"].is_string()) fail(where, "needs a \"file\" string");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/scene/JsonFile.h"
 #include "engine/scene/SceneError.h"
 #include "platform/World.h"
 
@@ -16,8 +17,5 @@ void loadSceneInto(World& world, const std::filesystem::path& file);
 // The build list: {"scenes": [{"name": "Menu", "file": "scenes/Menu.json"}, ...]}; files are
 // relative to the list's folder.
 std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file);
-
-// Parses a JSON file, turning syntax errors into SceneError with line and column.
-Json readJsonFile(const std::filesystem::path& file);
 
 }  // namespace furtif

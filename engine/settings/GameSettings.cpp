@@ -1,9 +1,10 @@
 #include "platform/GameSettings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/JsonFile.h"
 #include "platform/World.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 namespace {
@@ -30,21 +31,20 @@ void checkConnectivityUrl(std::string_view url, std::string_view where) {
   } else if (startsWith(url, "https://")) {
     rest = url.substr(8);
   } else {
-    throw SettingsError(std::string(where) + ": '" + std::string(url) + "' is not an http:// or https:// address");
+    throw SettingsError(std::string(where) + ": " + quoteText(std::string(url)) + " is not an http:// or https:// address");
   }
   if (rest.empty() || rest.front() == '/') {
-    throw SettingsError(std::string(where) + ": '" + std::string(url) + "' has no host");
+    throw SettingsError(std::string(where) + ": " + quoteText(std::string(url)) + " has no host");
   }
 }
 
 GameSettings loadGameSettings(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) fail(file, {}, "cannot be read");
   Json root;
   try {
-    root = Json::parse(in);
-  } catch (const Json::parse_error& e) {
-    fail(file, {}, std::string("bad JSON: ") + e.what());
+    root = readJsonFile(file);
+  } catch (const SceneError& e) {
+    // The shared reader's limits and places; the settings keep their own error type.
+    throw SettingsError(e.what());
   }
   if (!root.is_object()) fail(file, {}, "expected a JSON object");
 

@@ -5,6 +5,7 @@
 #include "platform/Material.h"
 #include "platform/Reflection.h"
 #include "platform/World.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -19,11 +20,11 @@ class LiveFieldReader final : public FieldReader {
     if (value.is_null()) return nullptr;
     if (value.is_object() && value.contains("template") && value["template"].is_string()) {
       if (auto* found = world_.findTemplate(value["template"].get<std::string>())) return found;
-      throw FieldError("no template " + value["template"].dump());
+      throw FieldError("no template " + quoteJson(value["template"]));
     }
     if (!value.is_string()) throw FieldError("expected an object path");
     if (auto* found = world_.find(value.get<std::string>())) return found;
-    throw FieldError("no object '" + value.get<std::string>() + "'");
+    throw FieldError("no object " + quoteText(value.get<std::string>()));
   }
 
   Component* resolveComponent(const Json& value, const ComponentMatcher& matcher) override {
@@ -32,7 +33,7 @@ class LiveFieldReader final : public FieldReader {
     for (const auto& c : object->components()) {
       if (matcher.matches(*c)) return c.get();
     }
-    throw FieldError("'" + object->path() + "' has no " + matcher.typeName);
+    throw FieldError(quoteText(object->path()) + " has no " + matcher.typeName);
   }
 
   std::shared_ptr<Material> resolveMaterial(const Json&) override {
@@ -52,11 +53,11 @@ ComponentAddress readAddress(ActionFields& f) { return {f.requireString("object"
 
 Component& locate(World& world, const ComponentAddress& address) {
   GameObject* object = world.find(address.object);
-  if (!object) throw ScriptError("", "no object '" + address.object + "'");
+  if (!object) throw ScriptError("", "no object " + quoteText(address.object));
   const TypeInfo* type = TypeRegistry::instance().find(address.component);
-  if (!type) throw ScriptError("", "unknown component '" + address.component + "'");
+  if (!type) throw ScriptError("", "unknown component " + quoteText(address.component));
   Component* component = object->getComponent(*type);
-  if (!component) throw ScriptError("", "'" + address.object + "' has no " + address.component);
+  if (!component) throw ScriptError("", quoteText(address.object) + " has no " + address.component);
   return *component;
 }
 
@@ -64,9 +65,9 @@ ScriptStep parseCall(ActionFields& f) {
   const ComponentAddress address = readAddress(f);
   const std::string operation = f.requireString("operation");
   const TypeInfo* type = TypeRegistry::instance().find(address.component);
-  if (!type) f.fail("component", "unknown component '" + address.component + "'");
+  if (!type) f.fail("component", "unknown component " + quoteText(address.component));
   const OperationInfo* op = type->findOperation(operation);
-  if (!op) f.fail("operation", "no operation '" + operation + "' on " + address.component);
+  if (!op) f.fail("operation", "no operation " + quoteText(operation) + " on " + address.component);
   const int arg = f.optionalInt("arg", 0);
   return [address, op, arg](World& world) { op->call(locate(world, address), arg); };
 }
@@ -76,10 +77,10 @@ ScriptStep parseSet(ActionFields& f) {
   const std::string fieldName = f.requireString("field");
   const Json value = f.require("value");
   const TypeInfo* type = TypeRegistry::instance().find(address.component);
-  if (!type) f.fail("component", "unknown component '" + address.component + "'");
+  if (!type) f.fail("component", "unknown component " + quoteText(address.component));
   const FieldInfo* field = type->findField(fieldName);
-  if (!field) f.fail("field", "unknown field '" + fieldName + "' on " + address.component);
-  if (!field->read) f.fail("field", "field '" + fieldName + "' on " + address.component + " cannot be written");
+  if (!field) f.fail("field", "unknown field " + quoteText(fieldName) + " on " + address.component);
+  if (!field->read) f.fail("field", "field " + quoteText(fieldName) + " on " + address.component + " cannot be written");
   return [address, field, value](World& world) {
     LiveFieldReader reader(world);
     try {

@@ -1,6 +1,7 @@
 #include "engine/sim/Script.h"
 
 #include "engine/scene/SceneLoader.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -12,7 +13,7 @@ Script Script::parse(const nlohmann::json& root, const std::filesystem::path& fi
   auto fail = [&](const std::string& where, const std::string& fault) { throw SceneError(file, where, fault); };
   if (!root.is_object()) fail("", R"(expected {"actions": [...]})");
   for (const auto& [key, value] : root.items()) {
-    if (key != "actions") fail(key, "unknown key '" + key + "' (expected actions)");
+    if (key != "actions") fail(key, "unknown key " + quoteText(key) + " (expected actions)");
   }
   auto actions = root.find("actions");
   if (actions == root.end()) return script;
@@ -31,7 +32,7 @@ Script Script::parse(const nlohmann::json& root, const std::filesystem::path& fi
     if (!parser) {
       std::string known;
       for (const auto& k : scriptActionKinds()) known += (known.empty() ? "" : ", ") + k;
-      fail(where + ".do", "unknown action '" + kind->get<std::string>() + "' (known: " + known + ")");
+      fail(where + ".do", "unknown action " + quoteText(kind->get<std::string>()) + " (known: " + known + ")");
     }
     try {
       ActionFields fields(action, where);

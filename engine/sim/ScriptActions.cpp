@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Quote.h"
+#include "platform/Component.h"
+#include "platform/Reflection.h"
+
 namespace furtif {
 
 namespace {
@@ -54,15 +58,17 @@ std::string ActionFields::requireString(std::string_view key) {
 int ActionFields::requireInt(std::string_view key) {
   const auto& value = require(key);
   if (!value.is_number_integer()) fail(key, "expected an integer");
-  const auto v = value.get<long long>();
-  if (v < INT32_MIN || v > INT32_MAX) fail(key, "integer out of range");
-  return static_cast<int>(v);
+  const std::optional<int> v = readInt32(value);
+  if (!v) fail(key, "expected an integer from -2147483648 to 2147483647, found " + quoteJson(value));
+  return *v;
 }
 
 float ActionFields::requireFloat(std::string_view key) {
   const auto& value = require(key);
   if (!value.is_number()) fail(key, "expected a number");
-  return value.get<float>();
+  const std::optional<float> v = readFloat32(value);
+  if (!v) fail(key, "expected a finite number within +-3.4e38, found " + quoteJson(value));
+  return *v;
 }
 
 std::string ActionFields::optionalString(std::string_view key, std::string fallback) {
@@ -78,7 +84,7 @@ float ActionFields::optionalFloat(std::string_view key, float fallback) {
 void ActionFields::rejectUnknown() const {
   for (const auto& [key, value] : action_.items()) {
     if (key == "frame" || key == "do") continue;
-    if (std::find(used_.begin(), used_.end(), key) == used_.end()) fail(key, "unknown key '" + key + "'");
+    if (std::find(used_.begin(), used_.end(), key) == used_.end()) fail(key, "unknown key " + quoteText(key));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/sim/SimRunner.h"
 
+#include <charconv>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -13,8 +14,9 @@ namespace furtif {
 SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>& buildList) {
   const bool numeric = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (numeric) {
-    const auto index = std::stoll(scene);
-    if (index >= static_cast<long long>(buildList.size())) {
+    std::size_t index = 0;
+    const auto [end, error] = std::from_chars(scene.data(), scene.data() + scene.size(), index);
+    if (error != std::errc{} || index >= buildList.size()) {
       throw std::invalid_argument("scene " + scene + " is not in the build list (it has " +
                                   std::to_string(buildList.size()) + " scenes)");
     }

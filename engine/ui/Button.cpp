@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/World.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -11,9 +12,9 @@ namespace {
 const OperationInfo& checkedOperation(const std::string& component, const std::string& operation,
                                       bool hasArgument) {
   const TypeInfo* type = TypeRegistry::instance().find(component);
-  if (!type) throw FieldError("button call: unknown component type '" + component + "'");
+  if (!type) throw FieldError("button call: unknown component type " + quoteText(component));
   const OperationInfo* op = type->findOperation(operation);
-  if (!op) throw FieldError("button call: " + component + " has no operation '" + operation + "'");
+  if (!op) throw FieldError("button call: " + component + " has no operation " + quoteText(operation));
   if (op->takesInt && !hasArgument) {
     throw FieldError("button call: " + component + "." + operation + " takes an int; give \"arg\"");
   }
@@ -39,7 +40,7 @@ void readField(const Json& in, ButtonCall& out, FieldReader& reader) {
   }
   for (const auto& [key, value] : in.items()) {
     if (key != "object" && key != "component" && key != "operation" && key != "arg") {
-      throw FieldError("button call: unknown key '" + key + "' (known: object, component, operation, arg)");
+      throw FieldError("button call: unknown key " + quoteText(key) + " (known: object, component, operation, arg)");
     }
   }
   ButtonCall call;
@@ -85,7 +86,7 @@ bool Button::press() {
     const OperationInfo* op = type ? type->findOperation(call.operation) : nullptr;
     Component* component = target && type ? target->getComponent(*type) : nullptr;
     if (!component || !op) {
-      log.warning("button '" + where + "': no " + call.component + " to call " + call.operation + " on");
+      log.warning("button " + quoteText(where) + ": no " + call.component + " to call " + call.operation + " on");
       continue;
     }
     op->call(*component, call.argument.value_or(0));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ui/Property.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -21,7 +22,7 @@ void readField(const Json& in, DropdownOption& out, FieldReader& reader) {
     } else if (key == "image") {
       readField(value, option.image, reader);
     } else {
-      throw FieldError("unknown key '" + key + "' in a drop-down entry (known: text, image)");
+      throw FieldError("unknown key " + quoteText(key) + " in a drop-down entry (known: text, image)");
     }
   }
   out = std::move(option);

@@ -1,6 +1,7 @@
 #include "platform/ui/Rect.h"
 
 #include <nlohmann/json.hpp>
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -18,7 +19,7 @@ void readField(const Json& in, Rect& out, FieldReader& reader) {
       else if (key == "y") readField(value, r.y, reader);
       else if (key == "width") readField(value, r.width, reader);
       else if (key == "height") readField(value, r.height, reader);
-      else throw FieldError("unknown key '" + key + "' in a rectangle (known: x, y, width, height)");
+      else throw FieldError("unknown key " + quoteText(key) + " in a rectangle (known: x, y, width, height)");
     }
   } else {
     throw FieldError("a rectangle is {\"x\", \"y\", \"width\", \"height\"} or [x, y, width, height]");

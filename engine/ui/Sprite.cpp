@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include <nlohmann/json.hpp>
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -56,19 +57,19 @@ std::uint32_t bigEndian32(const unsigned char* p) {
 
 Vector2 readPngSize(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw FieldError("sprite '" + file.string() + "': cannot be opened");
+  if (!in) throw FieldError("sprite " + quoteText(file.string()) + ": cannot be opened");
   std::array<unsigned char, 24> header{};
   in.read(reinterpret_cast<char*>(header.data()), header.size());
   static constexpr std::array<unsigned char, 8> signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (in.gcount() != static_cast<std::streamsize>(header.size()) ||
       !std::equal(signature.begin(), signature.end(), header.begin()) ||
       std::string_view(reinterpret_cast<const char*>(header.data() + 12), 4) != "IHDR") {
-    throw FieldError("sprite '" + file.string() + "': not a PNG file");
+    throw FieldError("sprite " + quoteText(file.string()) + ": not a PNG file");
   }
   const std::uint32_t width = bigEndian32(header.data() + 16);
   const std::uint32_t height = bigEndian32(header.data() + 20);
   if (width == 0 || height == 0 || width > 65535 || height > 65535) {
-    throw FieldError("sprite '" + file.string() + "': bad picture size in the PNG header");
+    throw FieldError("sprite " + quoteText(file.string()) + ": bad picture size in the PNG header");
   }
   return {static_cast<float>(width), static_cast<float>(height)};
 }
@@ -106,10 +107,10 @@ void readField(const Json& in, SpriteRef& out, FieldReader&) {
   }
   if (!in.is_string()) throw FieldError("a sprite is named by a string (the PNG's file stem) or null");
   const auto name = in.get<std::string>();
-  if (!isPlainName(name)) throw FieldError("bad sprite name '" + name + "' (a file stem, no folders)");
+  if (!isPlainName(name)) throw FieldError("bad sprite name " + quoteText(name) + " (a file stem, no folders)");
   SpriteRef sprite = findSprite(name);
   if (!sprite) {
-    throw FieldError("unknown sprite '" + name + "' (no " + (spriteFolder() / (name + ".png")).string() + ")");
+    throw FieldError("unknown sprite " + quoteText(name) + " (no " + (spriteFolder() / (name + ".png")).string() + ")");
   }
   out = std::move(sprite);
 }

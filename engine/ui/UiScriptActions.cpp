@@ -7,6 +7,7 @@
 #include "platform/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -15,9 +16,9 @@ namespace {
 template <class Control>
 Control& controlAt(World& world, const std::string& path, const std::string& where, const char* kind) {
   GameObject* object = world.find(path);
-  if (!object) throw ScriptError(where + ".object", "no object '" + path + "'");
+  if (!object) throw ScriptError(where + ".object", "no object " + quoteText(path));
   auto* control = object->getComponent<Control>();
-  if (!control) throw ScriptError(where + ".object", "'" + path + "' has no " + kind);
+  if (!control) throw ScriptError(where + ".object", quoteText(path) + " has no " + kind);
   return *control;
 }
 
@@ -27,7 +28,7 @@ ScriptStep parsePress(ActionFields& fields) {
   fields.rejectUnknown();
   return [path, where](World& world) {
     auto& button = controlAt<Button>(world, path, where, "Button");
-    if (!button.press()) world.log().info("sim: button '" + path + "' did not take the press (inactive or not interactable)");
+    if (!button.press()) world.log().info("sim: button " + quoteText(path) + " did not take the press (inactive or not interactable)");
   };
 }
 

@@ -27,7 +27,12 @@ TEST(GameSettings, BadFilesNameTheFileTheKeyAndTheFault) {
     const char* text;
     const char* message;
   };
-  for (const Case& c : {Case{"{", "bad JSON"}, Case{"[1]", "expected a JSON object"},
+  // Shared reader limits: a number past the double range once aborted the program, and a deep
+  // value overflowed the stack when a message printed it.
+  const std::string deep = R"({"adsTestMode": )" + std::string(200, '[') + std::string(200, ']') + "}";
+  for (const Case& c : {Case{"{", "malformed JSON"}, Case{"[1]", "expected a JSON object"},
+                        Case{R"({"adsTestMode": 1e400})", "line 1, column 17: a number too large for a double"},
+                        Case{deep.c_str(), "nested deeper than 128"},
                         Case{R"({"adsGameID": "x"})", "adsGameID: unknown setting"},
                         Case{R"({"adsTestMode": "yes"})", "adsTestMode: expected true or false"},
                         Case{R"({"adsGameId": 5})", "adsGameId: expected a string"},
