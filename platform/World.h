@@ -64,8 +64,9 @@ class World {
   // Removes at the end of the frame, or after `delaySeconds` of scaled time.
   void destroy(GameObject& object, float delaySeconds = 0.0f);
   void destroy(Component& component);
-  // Removes at once, running the destroy hooks now. Never call it on an object whose
-  // component is running right now.
+  // Removes at once, running the destroy hooks now: for tests and start-up. Inside a frame (or
+  // a scene load) it is refused with a logged error, since it would free objects under the
+  // component calling it; game code uses `destroy`.
   void destroyImmediate(GameObject& object);
 
   // First / all active scene objects with `tag`, in creation order.
@@ -95,7 +96,8 @@ class World {
   // index, or from its file when it was loaded from one outside the list.
   void reloadScene();
   // Replaces every object now with the scene in `file` (start-up and tests). Throws
-  // SceneError with the file, the JSON path and the fault.
+  // SceneError with the file, the JSON path and the fault. Inside a frame (or a scene load)
+  // both are refused with a logged error; game code uses `loadScene`, applied at the frame's end.
   void loadSceneFileNow(const std::filesystem::path& file, int index = -1);
   void loadSceneNow(int index);
   int currentSceneIndex() const { return sceneIndex_; }
@@ -121,6 +123,17 @@ class World {
   void scheduleCall(Component& target, std::string_view method, float delaySeconds);
   void cancelCalls(const Component& target, std::string_view method);
   bool hasCall(const Component& target, std::string_view method) const;
+  // Debug drawing of every enabled component on an active object.
+  void drawGizmos(DebugDraw& draw);
+
+ private:
+  // The engine's own hooks (engine/core/WorldHooks.h): called from game code they would run
+  // life-cycle calls out of order.
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  friend class WorldHooks;
+
   // Objects and components made between these two calls get their creation hooks only at the
   // end, in creation order, once every field is set (scene loads, instantiation). Nests.
   void beginCreationBatch();
@@ -132,10 +145,11 @@ class World {
   // Event delivery for the physics service: every enabled component of `target` gets the call.
   void sendCollisionEnter(GameObject& target, const Collision& collision);
   void sendTriggerEnter(GameObject& target, Collider& other);
-  // Debug drawing of every enabled component on an active object.
-  void drawGizmos(DebugDraw& draw);
+  // Replaces every object with the scene in `file`; the public loads check that no game code
+  // is running first.
+  void replaceScene(const std::filesystem::path& file, int index);
+  void replaceSceneByIndex(int index);
 
- private:
   struct DelayedCall;
   struct DelayedDestroy;
   struct CloneMap;
@@ -177,6 +191,7 @@ class World {
   bool needsCompaction_ = false;
   int creationBatchDepth_ = 0;
   std::size_t creationBatchStart_ = 0;
+  // A frame or a scene load is running game code.
   bool inFrame_ = false;
 
   std::vector<DelayedCall> calls_;

@@ -168,8 +168,13 @@ void World::destroy(GameObject& object, float delaySeconds) {
 void World::destroy(Component& component) { pendingComponentDestroys_.push_back(refTo(&component)); }
 
 void World::destroyImmediate(GameObject& object) {
+  if (inFrame_) {
+    log_.error("destroyImmediate(" + quoteText(object.path()) +
+               ") refused inside a frame: use destroy, which removes it at the end of the frame");
+    return;
+  }
   destroyNow(object);
-  if (!inFrame_) compact();
+  compact();
 }
 
 void World::destroyNow(GameObject& object) {
@@ -473,15 +478,51 @@ void World::reloadScene() {
   }
 }
 
+namespace {
+
+// Marks game code as running for as long as it lives, exceptions included.
+class GameCodeRunning {
+ public:
+  explicit GameCodeRunning(bool& flag) : flag_(flag) { flag_ = true; }
+  ~GameCodeRunning() { flag_ = false; }
+  GameCodeRunning(const GameCodeRunning&) = delete;
+  GameCodeRunning& operator=(const GameCodeRunning&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 void World::loadSceneNow(int index) {
-  if (index < 0 || index >= static_cast<int>(buildList_.size())) {
-    throw std::out_of_range("scene " + std::to_string(index) + " is not in the build list");
+  if (inFrame_) {
+    log_.error("loadSceneNow(" + std::to_string(index) +
+               ") refused inside a frame: use loadScene, which loads at the end of the frame");
+    return;
   }
-  loadSceneFileNow(buildList_[index].file, index);
-  sceneName_ = buildList_[index].name;
+  GameCodeRunning running(inFrame_);
+  replaceSceneByIndex(index);
 }
 
 void World::loadSceneFileNow(const std::filesystem::path& file, int index) {
+  if (inFrame_) {
+    log_.error("loadSceneFileNow(" + quoteText(file.string()) +
+               ") refused inside a frame: use loadScene or reloadScene, which load at the end of the frame");
+    return;
+  }
+  GameCodeRunning running(inFrame_);
+  replaceScene(file, index);
+}
+
+void World::replaceSceneByIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(buildList_.size())) {
+    throw std::out_of_range("scene " + std::to_string(index) + " is not in the build list");
+  }
+  replaceScene(buildList_[index].file, index);
+  sceneName_ = buildList_[index].name;
+}
+
+void World::replaceScene(const std::filesystem::path& file, int index) {
   clearScene();
   for (auto& service : services_) service->resetSettings();
   sceneIndex_ = index;
@@ -516,7 +557,11 @@ void World::clearScene() {
 // ---- The frame -----------------------------------------------------------------------------
 
 void World::step(float realDelta) {
-  inFrame_ = true;
+  if (inFrame_) {
+    log_.error("step refused inside a frame or a scene load");
+    return;
+  }
+  GameCodeRunning running(inFrame_);
   ++time_.frameCount_;
   advanceTime(realDelta);
   for (auto& service : services_) service->beginFrame();
@@ -526,7 +571,6 @@ void World::step(float realDelta) {
   runDelayedCalls();
   for (auto& service : services_) service->lateFrame();
   endFrame();
-  inFrame_ = false;
 }
 
 void World::advanceTime(float realDelta) {
@@ -599,11 +643,11 @@ void World::endFrame() {
   if (pendingSceneLoad_) {
     const int index = *pendingSceneLoad_;
     pendingSceneLoad_.reset();
-    loadSceneNow(index);
+    replaceSceneByIndex(index);
   } else if (pendingReload_) {
     pendingReload_ = false;
     const std::filesystem::path file = sceneFile_;
-    loadSceneFileNow(file);
+    replaceScene(file, -1);
   }
   compact();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/BulletPhysics.h"
+#include "engine/core/WorldHooks.h"
 #include "engine/physics/ColliderGeometry.h"
 #include "platform/GameObject.h"
 #include "platform/World.h"
@@ -175,10 +176,10 @@ void BulletPhysics::deliverEvents(const std::vector<PairKey>& entered, const std
     if (!a || !b) continue;
     if (e.touch.trigger) {
       auto notify = [this](Collider& self, Collider& other) {
-        world().sendTriggerEnter(self.gameObject(), other);
+        WorldHooks::sendTriggerEnter(world(), self.gameObject(), other);
         Rigidbody* body = self.attachedRigidbody();
         if (body && &body->gameObject() != &self.gameObject() && other.alive()) {
-          world().sendTriggerEnter(body->gameObject(), other);
+          WorldHooks::sendTriggerEnter(world(), body->gameObject(), other);
         }
       };
       notify(*a, *b);
@@ -194,10 +195,10 @@ void BulletPhysics::deliverEvents(const std::vector<PairKey>& entered, const std
       c.contact = {e.touch.point, normalTowardSelf};
       return c;
     };
-    world().sendCollisionEnter(eventTarget(*a), collision(*a, *b, e.touch.normalTowardFirst));
+    WorldHooks::sendCollisionEnter(world(), eventTarget(*a), collision(*a, *b, e.touch.normalTowardFirst));
     a = e.first.get();
     b = e.second.get();
-    if (a && b) world().sendCollisionEnter(eventTarget(*b), collision(*b, *a, -e.touch.normalTowardFirst));
+    if (a && b) WorldHooks::sendCollisionEnter(world(), eventTarget(*b), collision(*b, *a, -e.touch.normalTowardFirst));
   }
 }
 

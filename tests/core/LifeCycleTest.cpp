@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/core/WorldHooks.h"
 #include "tests/support/Spy.h"
 #include "tests/support/TestWorld.h"
 
@@ -26,11 +27,11 @@ class LifeCycle : public ::testing::Test {
 };
 
 TEST_F(LifeCycle, CreationThenStartBeforeTheFirstFrameStep) {
-  w->beginCreationBatch();
+  WorldHooks::beginCreationBatch(*w);
   addSpy("a");
   addSpy("b");
   EXPECT_THAT(Spy::calls(), IsEmpty());
-  w->endCreationBatch();
+  WorldHooks::endCreationBatch(*w);
   EXPECT_THAT(Spy::calls(), ElementsAre("a:awake", "a:enable", "b:awake", "b:enable"));
   Spy::calls().clear();
   w.run(2);

@@ -1,0 +1,22 @@
+// The World's engine-only calls: event delivery for the physics service and creation batches
+// for loaders. Kept out of the game-facing World interface, where a component calling them from
+// its own frame step would run life-cycle calls out of order.
+#pragma once
+
+#include "platform/World.h"
+
+namespace furtif {
+
+class WorldHooks {
+ public:
+  static void beginCreationBatch(World& world) { world.beginCreationBatch(); }
+  static void endCreationBatch(World& world) { world.endCreationBatch(); }
+  static void sendCollisionEnter(World& world, GameObject& target, const Collision& collision) {
+    world.sendCollisionEnter(target, collision);
+  }
+  static void sendTriggerEnter(World& world, GameObject& target, Collider& other) {
+    world.sendTriggerEnter(target, other);
+  }
+};
+
+}  // namespace furtif
