@@ -529,8 +529,9 @@ void World::replaceScene(const std::filesystem::path& file, int index) {
   sceneName_ = file.stem().string();
   sceneFile_ = file;
   beginCreationBatch();
+  ScenePlaces places;
   try {
-    loadSceneInto(*this, file);
+    places = loadSceneInto(*this, file);
   } catch (...) {
     // Whatever was half made goes before anything runs on it.
     creationBatchDepth_ = 0;
@@ -538,7 +539,16 @@ void World::replaceScene(const std::filesystem::path& file, int index) {
     throw;
   }
   endCreationBatch();
-  for (auto& service : services_) service->sceneLoaded();
+  try {
+    for (auto& service : services_) service->sceneLoaded();
+  } catch (const ComponentError& e) {
+    // A service refused a component (a collider beyond the bake's bounds): bad scene data.
+    auto it = places.find(&e.component());
+    const std::string where = it != places.end() ? it->second : "object " + quoteText(e.component().gameObject().path());
+    const std::string fault = e.what();
+    clearScene();
+    throw SceneError(file, where, fault);
+  }
 }
 
 void World::clearScene() {

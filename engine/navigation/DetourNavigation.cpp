@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/physics/ColliderGeometry.h"
+#include "engine/scene/SceneError.h"
 #include "platform/Collider.h"
 #include "platform/DebugDraw.h"
 #include "platform/GameObject.h"
@@ -105,32 +107,76 @@ void DetourNavigation::configure(const Json& section) {
 
 // ---- Bake ----------------------------------------------------------------------------------
 
-void DetourNavigation::sceneLoaded() { bake(); }
+void DetourNavigation::sceneLoaded() {
+  bake();
+  // A scene whose colliders the bake cannot take is bad scene data: the load fails naming it.
+  if (lastBake_.culprit) throw ComponentError(*lastBake_.culprit, lastBake_.fault);
+}
 
-void DetourNavigation::bake() {
-  auto started = std::chrono::steady_clock::now();
+namespace {
+
+// Triangles of the static colliders, with the collider each came from for messages.
+struct BakeGeometry {
   std::vector<Vector3> vertices;
   std::vector<int> indices;
   int colliderCount = 0;
-  for (GameObject* object : world().objects()) {
+  const Collider* widest = nullptr;  // largest footprint on the ground plane
+  float widestArea = -1.0f;
+};
+
+std::string describeCollider(const Collider& collider) {
+  return collider.type().name() + " on " + quoteText(collider.gameObject().path());
+}
+
+std::string formatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Adds one collider's triangles, refusing any corner outside the stated bounds: Recast's grid
+// arithmetic overflows far sooner than floats do.
+BakeStatus addCollider(const Collider& collider, BakeGeometry& geometry) {
+  const std::size_t first = geometry.vertices.size();
+  physics_detail::appendWorldTriangles(collider, geometry.vertices, geometry.indices);
+  Vector3 lo(std::numeric_limits<float>::max());
+  Vector3 hi(-std::numeric_limits<float>::max());
+  for (std::size_t i = first; i < geometry.vertices.size(); ++i) {
+    const Vector3& v = geometry.vertices[i];
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(std::fabs(v[axis]) <= navigation_limits::maxCoordinate)) {
+        return BakeStatus::refused(collider, describeCollider(collider) + " reaches " + "xyz"[axis] + " = " +
+                                                 formatNumber(v[axis]) + ", beyond the navigation bounds of +-" +
+                                                 formatNumber(navigation_limits::maxCoordinate) + " units");
+      }
+    }
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  if (geometry.vertices.size() > first) {
+    const float area = (hi.x - lo.x) * (hi.z - lo.z);
+    if (area > geometry.widestArea) {
+      geometry.widestArea = area;
+      geometry.widest = &collider;
+    }
+  }
+  ++geometry.colliderCount;
+  return BakeStatus::success();
+}
+
+BakeStatus gatherGeometry(World& world, BakeGeometry& geometry) {
+  for (GameObject* object : world.objects()) {
     if (!object->activeInHierarchy()) continue;
     for (const auto& component : object->components()) {
       auto* collider = dynamic_cast<const Collider*>(component.get());
       if (!collider || !isStaticObstacle(*collider)) continue;
-      physics_detail::appendWorldTriangles(*collider, vertices, indices);
-      ++colliderCount;
+      if (BakeStatus status = addCollider(*collider, geometry); !status.ok()) return status;
     }
   }
+  return BakeStatus::success();
+}
 
-  crowd_.reset();
-  query_.reset();
-  navMesh_.reset();
-  islands_.clear();
-  polygonCount_ = 0;
-  for (NavMeshAgent* agent : agents_) agent->slot_ = -1;
-
-  const NavMeshSettings& s = settings_;
-  rcContext context(false);
+rcConfig makeConfig(const NavMeshSettings& s) {
   rcConfig cfg{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
@@ -145,108 +191,203 @@ void DetourNavigation::bake() {
   cfg.maxVertsPerPoly = 6;
   cfg.detailSampleDist = cfg.cs * 6.0f;
   cfg.detailSampleMaxError = cfg.ch;
+  return cfg;
+}
 
+// The grid the geometry needs, checked against the cell budget before Recast allocates it.
+BakeStatus sizeGrid(const BakeGeometry& geometry, rcConfig& cfg) {
+  rcCalcBounds(data(geometry.vertices[0]), static_cast<int>(geometry.vertices.size()), cfg.bmin, cfg.bmax);
+  const double width = std::ceil((static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs) + 1.0;
+  const double depth = std::ceil((static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs) + 1.0;
+  const double layers = (static_cast<double>(cfg.bmax[1]) - cfg.bmin[1]) / cfg.ch;
+  const std::string advice = "; raise navigation.cellSize or make the level smaller (largest: " +
+                             describeCollider(*geometry.widest) + ")";
+  if (width * depth > static_cast<double>(navigation_limits::maxGridCells)) {
+    return BakeStatus::refused(*geometry.widest, "the bake needs " + formatNumber(width) + " x " +
+                                                     formatNumber(depth) + " cells, more than its budget of " +
+                                                     std::to_string(navigation_limits::maxGridCells) + advice);
+  }
+  if (layers > RC_SPAN_MAX_HEIGHT) {
+    return BakeStatus::refused(*geometry.widest, "the bake spans " + formatNumber(layers) +
+                                                     " cells of height, more than " +
+                                                     std::to_string(RC_SPAN_MAX_HEIGHT) +
+                                                     "; raise navigation.cellHeight or make the level flatter");
+  }
+  cfg.width = static_cast<int>(width);
+  cfg.height = static_cast<int>(depth);
+  return BakeStatus::success();
+}
+
+}  // namespace
+
+BakeStatus BakeStatus::refused(const Collider& culprit, std::string fault) {
+  BakeStatus status;
+  status.fault = std::move(fault);
+  status.culprit = &culprit;
+  return status;
+}
+
+BakeStatus BakeStatus::failed(std::string fault) {
+  BakeStatus status;
+  status.fault = std::move(fault);
+  return status;
+}
+
+namespace {
+
+struct Build {
+  rcContext context{false};
+  rcConfig cfg{};
+  std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid;
+  std::unique_ptr<rcCompactHeightfield, CompactDeleter> compact;
+  std::unique_ptr<rcContourSet, ContourDeleter> contours;
+  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polyMesh;
+  std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail;
+};
+
+}  // namespace
+
+void DetourNavigation::bake() {
+  const auto started = std::chrono::steady_clock::now();
+  lastBake_ = bakeSteps();
+  lastBakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   // A timing line: echoed, but kept out of the dumped log, which must be the same on every run.
-  auto finish = [&](const std::string& outcome) {
-    lastBakeMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
-    world().log().timing("navigation: " + outcome + " from " + std::to_string(colliderCount) + " static colliders in " +
-                         ms + " ms");
-  };
+  char ms[32];
+  std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
+  const std::string outcome = lastBake_.ok() ? (navMesh_ ? "baked " + std::to_string(polygonCount_) + " polygons"
+                                                         : std::string("no mesh baked"))
+                                             : "bake refused";
+  world().log().timing("navigation: " + outcome + " from " + std::to_string(lastColliderCount_) +
+                       " static colliders in " + ms + " ms");
+  // Failures are part of the game's outcome, so dumps show them.
+  if (!lastBake_.ok()) world().log().error("navigation: " + lastBake_.fault);
+}
 
-  if (indices.empty()) {
-    finish("no mesh baked");
-    return;
-  }
-  rcCalcBounds(data(vertices[0]), static_cast<int>(vertices.size()), cfg.bmin, cfg.bmax);
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+namespace {
 
-  std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-  int triangleCount = static_cast<int>(indices.size() / 3);
+BakeStatus rasterize(Build& b, const BakeGeometry& geometry) {
+  const std::vector<Vector3>& vertices = geometry.vertices;
+  const std::vector<int>& indices = geometry.indices;
+  b.solid.reset(rcAllocHeightfield());
+  const int vertexCount = static_cast<int>(vertices.size());
+  const int triangleCount = static_cast<int>(indices.size() / 3);
   std::vector<unsigned char> areas(triangleCount, 0);
-  bool ok = solid && rcCreateHeightfield(&context, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch);
-  if (ok) {
-    rcMarkWalkableTriangles(&context, cfg.walkableSlopeAngle, data(vertices[0]), static_cast<int>(vertices.size()),
-                            indices.data(), triangleCount, areas.data());
-    ok = rcRasterizeTriangles(&context, data(vertices[0]), static_cast<int>(vertices.size()), indices.data(),
-                              areas.data(), triangleCount, *solid, cfg.walkableClimb);
+  if (!b.solid || !rcCreateHeightfield(&b.context, *b.solid, b.cfg.width, b.cfg.height, b.cfg.bmin, b.cfg.bmax,
+                                       b.cfg.cs, b.cfg.ch)) {
+    return BakeStatus::failed("bake failed: no memory for the height field");
   }
-  if (ok) {
-    rcFilterLowHangingWalkableObstacles(&context, cfg.walkableClimb, *solid);
-    rcFilterLedgeSpans(&context, cfg.walkableHeight, cfg.walkableClimb, *solid);
-    rcFilterWalkableLowHeightSpans(&context, cfg.walkableHeight, *solid);
+  rcMarkWalkableTriangles(&b.context, b.cfg.walkableSlopeAngle, data(vertices[0]), vertexCount, indices.data(),
+                          triangleCount, areas.data());
+  if (!rcRasterizeTriangles(&b.context, data(vertices[0]), vertexCount, indices.data(), areas.data(), triangleCount,
+                            *b.solid, b.cfg.walkableClimb)) {
+    return BakeStatus::failed("bake failed while rasterizing the colliders");
   }
-  std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(ok ? rcAllocCompactHeightfield() : nullptr);
-  ok = ok && chf && rcBuildCompactHeightfield(&context, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf);
-  solid.reset();
-  ok = ok && rcErodeWalkableArea(&context, cfg.walkableRadius, *chf);
-  ok = ok && rcBuildDistanceField(&context, *chf);
-  ok = ok && rcBuildRegions(&context, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
-  std::unique_ptr<rcContourSet, ContourDeleter> contours(ok ? rcAllocContourSet() : nullptr);
-  ok = ok && contours && rcBuildContours(&context, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours);
-  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(ok ? rcAllocPolyMesh() : nullptr);
-  ok = ok && pmesh && rcBuildPolyMesh(&context, *contours, cfg.maxVertsPerPoly, *pmesh);
-  std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(ok ? rcAllocPolyMeshDetail() : nullptr);
-  ok = ok && dmesh &&
-       rcBuildPolyMeshDetail(&context, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh);
-  if (!ok || pmesh->npolys == 0) {
-    finish(ok ? "no walkable surface" : "bake failed");
-    return;
-  }
-  if (pmesh->nverts >= 0xffff) {
-    finish("bake failed (too many vertices; raise cellSize)");
-    return;
-  }
-  for (int i = 0; i < pmesh->npolys; ++i) {
-    pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
-  }
+  rcFilterLowHangingWalkableObstacles(&b.context, b.cfg.walkableClimb, *b.solid);
+  rcFilterLedgeSpans(&b.context, b.cfg.walkableHeight, b.cfg.walkableClimb, *b.solid);
+  rcFilterWalkableLowHeightSpans(&b.context, b.cfg.walkableHeight, *b.solid);
+  return BakeStatus::success();
+}
 
+BakeStatus buildRegions(Build& b) {
+  b.compact.reset(rcAllocCompactHeightfield());
+  const bool ok = b.compact &&
+                  rcBuildCompactHeightfield(&b.context, b.cfg.walkableHeight, b.cfg.walkableClimb, *b.solid,
+                                            *b.compact) &&
+                  rcErodeWalkableArea(&b.context, b.cfg.walkableRadius, *b.compact) &&
+                  rcBuildDistanceField(&b.context, *b.compact) &&
+                  rcBuildRegions(&b.context, *b.compact, 0, b.cfg.minRegionArea, b.cfg.mergeRegionArea);
+  b.solid.reset();
+  return ok ? BakeStatus::success() : BakeStatus::failed("bake failed while building regions");
+}
+
+BakeStatus buildPolygons(Build& b) {
+  b.contours.reset(rcAllocContourSet());
+  if (!b.contours ||
+      !rcBuildContours(&b.context, *b.compact, b.cfg.maxSimplificationError, b.cfg.maxEdgeLen, *b.contours)) {
+    return BakeStatus::failed("bake failed while tracing contours");
+  }
+  b.polyMesh.reset(rcAllocPolyMesh());
+  if (!b.polyMesh || !rcBuildPolyMesh(&b.context, *b.contours, b.cfg.maxVertsPerPoly, *b.polyMesh)) {
+    return BakeStatus::failed("bake failed while building polygons");
+  }
+  b.detail.reset(rcAllocPolyMeshDetail());
+  if (!b.detail || !rcBuildPolyMeshDetail(&b.context, *b.polyMesh, *b.compact, b.cfg.detailSampleDist,
+                                          b.cfg.detailSampleMaxError, *b.detail)) {
+    return BakeStatus::failed("bake failed while building the detail mesh");
+  }
+  if (b.polyMesh->nverts >= 0xffff) return BakeStatus::failed("bake failed: too many vertices; raise cellSize");
+  for (int i = 0; i < b.polyMesh->npolys; ++i) {
+    b.polyMesh->flags[i] = b.polyMesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+  }
+  return BakeStatus::success();
+}
+
+}  // namespace
+
+BakeStatus DetourNavigation::bakeSteps() {
+  crowd_.reset();
+  query_.reset();
+  navMesh_.reset();
+  islands_.clear();
+  polygonCount_ = 0;
+  lastColliderCount_ = 0;
+  for (NavMeshAgent* agent : agents_) agent->slot_ = -1;
+
+  BakeGeometry geometry;
+  BakeStatus status = gatherGeometry(world(), geometry);
+  lastColliderCount_ = geometry.colliderCount;
+  if (!status.ok() || geometry.indices.empty()) return status;
+  Build build;
+  build.cfg = makeConfig(settings_);
+  if (status = sizeGrid(geometry, build.cfg); !status.ok()) return status;
+  if (status = rasterize(build, geometry); !status.ok()) return status;
+  if (status = buildRegions(build); !status.ok()) return status;
+  if (status = buildPolygons(build); !status.ok()) return status;
+  if (build.polyMesh->npolys == 0) return status;  // nothing walkable: no mesh, no fault
+  if (status = createDetourMesh(*build.polyMesh, *build.detail, build.cfg); !status.ok()) return status;
+  labelIslands();
+  rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
+  return status;
+}
+
+BakeStatus DetourNavigation::createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
+                                              const rcConfig& cfg) {
   dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
-  params.walkableHeight = s.agentHeight;
-  params.walkableRadius = s.agentRadius;
-  params.walkableClimb = s.agentClimb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
+  params.walkableHeight = settings_.agentHeight;
+  params.walkableRadius = settings_.agentRadius;
+  params.walkableClimb = settings_.agentClimb;
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
   params.cs = cfg.cs;
   params.ch = cfg.ch;
   params.buildBvTree = true;
   unsigned char* navData = nullptr;
   int navDataSize = 0;
-  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
-    finish("bake failed (Detour data)");
-    return;
-  }
+  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) return BakeStatus::failed("bake failed (Detour data)");
   std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
   if (!mesh || dtStatusFailed(mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
     dtFree(navData);
-    finish("bake failed (Detour init)");
-    return;
+    return BakeStatus::failed("bake failed (Detour init)");
   }
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
-  if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) {
-    finish("bake failed (Detour query)");
-    return;
-  }
+  if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return BakeStatus::failed("bake failed (Detour query)");
   navMesh_ = std::move(mesh);
   query_ = std::move(query);
-  polygonCount_ = pmesh->npolys;
+  polygonCount_ = pmesh.npolys;
   surfaceDrop_ = cfg.ch;
-  labelIslands();
-  rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
-  finish("baked " + std::to_string(polygonCount_) + " polygons");
+  return BakeStatus::success();
 }
 
 // Polygons that can reach each other share an island number.

@@ -6,19 +6,50 @@
 #include <DetourNavMeshQuery.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Navigation.h"
 #include "platform/NavMeshAgent.h"
 
+struct rcConfig;
+struct rcPolyMesh;
+struct rcPolyMeshDetail;
+
 namespace furtif {
+
+class Collider;
+
+// What the bake takes at most (docs/limits.md): past these it refuses the scene, naming a
+// collider, instead of letting Recast overflow its grid arithmetic or eat the machine.
+namespace navigation_limits {
+// Any corner of a static collider, on each axis, in world units.
+inline constexpr float maxCoordinate = 10000.0f;
+// Grid columns (width x depth in cells), 200 x 200 units at the default cell size: at most
+// about 0.8 s and 80 MB of bake on a desktop machine.
+inline constexpr long long maxGridCells = 1'000'000;
+}  // namespace navigation_limits
+
+// The outcome of a bake step: success, a refusal of scene data (with the collider at fault),
+// or a failure inside Recast or Detour.
+struct BakeStatus {
+  std::string fault;                 // empty on success
+  const Collider* culprit = nullptr;  // the collider the bake cannot take
+
+  bool ok() const { return fault.empty(); }
+  static BakeStatus success() { return {}; }
+  static BakeStatus refused(const Collider& culprit, std::string fault);
+  static BakeStatus failed(std::string fault);
+};
 
 class DetourNavigation final : public Navigation {
  public:
   explicit DetourNavigation(World& world);
   ~DetourNavigation() override;
 
+  // Rebakes; a refusal or failure leaves no mesh and is logged as an error (dumps show it).
   void bake() override;
+  const BakeStatus& lastBake() const { return lastBake_; }
   bool hasNavMesh() const override { return navMesh_ != nullptr; }
   int polygonCount() const override { return polygonCount_; }
   double lastBakeMilliseconds() const override { return lastBakeMs_; }
@@ -58,6 +89,8 @@ class DetourNavigation final : public Navigation {
     void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
   };
 
+  BakeStatus bakeSteps();
+  BakeStatus createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg);
   void rebuildCrowd(int capacity);
   bool placeAgent(NavMeshAgent& agent);
   dtCrowdAgentParams paramsOf(const NavMeshAgent& agent) const;
@@ -79,6 +112,8 @@ class DetourNavigation final : public Navigation {
   int crowdCapacity_ = 0;
   int polygonCount_ = 0;
   double lastBakeMs_ = 0.0;
+  int lastColliderCount_ = 0;
+  BakeStatus lastBake_;
   std::vector<NavMeshAgent*> agents_;  // registration order
 };
 

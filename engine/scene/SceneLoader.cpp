@@ -34,6 +34,8 @@ class SceneReader final : public FieldReader {
  public:
   SceneReader(World& world, std::filesystem::path file) : world_(world), file_(std::move(file)) {}
 
+  ScenePlaces takePlaces() { return std::move(places_); }
+
   void load(const Json& root) {
     expect(root.is_object(), "", std::string("expected an object at the top, found ") + kindOf(root));
     for (const auto& [key, value] : root.items()) {
@@ -222,6 +224,7 @@ class SceneReader final : public FieldReader {
     const TypeInfo* type = TypeRegistry::instance().find(typeName->get<std::string>());
     if (!type) fail(where + ".type", "unknown component " + quoteText(typeName->get<std::string>()));
     Component& component = object.addComponent(*type);
+    places_[&component] = where;
     if (auto it = def.find("enabled"); it != def.end()) {
       bool enabled = true;
       readValue(where + ".enabled", [&] { readField(*it, enabled, *this); });
@@ -248,6 +251,7 @@ class SceneReader final : public FieldReader {
 
   World& world_;
   std::filesystem::path file_;
+  ScenePlaces places_;
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::vector<Pending> pendingFields_;
   bool inTemplate_ = false;
@@ -255,10 +259,11 @@ class SceneReader final : public FieldReader {
 
 }  // namespace
 
-void loadSceneInto(World& world, const std::filesystem::path& file) {
+ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
   const Json root = readJsonFile(file);
   SceneReader reader(world, file);
   reader.load(root);
+  return reader.takePlaces();
 }
 
 std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/JsonFile.h"
@@ -10,9 +12,12 @@
 
 namespace furtif {
 
+// Where each component of a loaded file was written ("objects[0].components[1]").
+using ScenePlaces = std::unordered_map<const Component*, std::string>;
+
 // Adds the file's objects, templates and materials to `world` and hands each "settings" section
 // to its service. Throws SceneError; on error the objects added so far stay for the caller to clear.
-void loadSceneInto(World& world, const std::filesystem::path& file);
+ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file);
 
 // The build list: {"scenes": [{"name": "Menu", "file": "scenes/Menu.json"}, ...]}; files are
 // relative to the list's folder.
