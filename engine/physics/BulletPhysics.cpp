@@ -5,10 +5,12 @@
 
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/ColliderGeometry.h"
+#include "engine/scene/SceneError.h"
 #include "platform/BoxCollider.h"
 #include "platform/CapsuleCollider.h"
 #include "platform/GameObject.h"
 #include "platform/MeshCollider.h"
+#include "platform/Quote.h"
 #include "platform/SphereCollider.h"
 #include "platform/World.h"
 
@@ -109,8 +111,24 @@ void BulletPhysics::setGravity(Vector3 gravity) {
 
 // ---- Registration --------------------------------------------------------------------------
 
+void BulletPhysics::refuse(const Component& component, const std::string& fault) {
+  world().log().error("physics: " + fault);
+  if (!firstRefusal_.first) firstRefusal_ = {refTo(const_cast<Component*>(&component)), fault};
+}
+
+void BulletPhysics::sceneLoaded() {
+  updateMembership();
+  auto refusal = std::exchange(firstRefusal_, {});
+  if (refusal.first) throw ComponentError(*refusal.first, refusal.second);
+}
+
 void BulletPhysics::addCollider(Collider& collider) {
   if (collider.proxy_ || collider.gameObject().isTemplate()) return;
+  if (colliders_.size() >= physics_limits::maxColliders) {
+    refuse(collider, collider.type().name() + " on " + quoteText(collider.gameObject().path()) + " is past the " +
+                         std::to_string(physics_limits::maxColliders) + " colliders one scene may hold");
+    return;
+  }
   auto proxy = std::make_unique<ColliderProxy>();
   proxy->collider = &collider;
   const auto& components = collider.gameObject().components();
@@ -161,6 +179,17 @@ void BulletPhysics::removeCollider(Collider& collider) {
 
 void BulletPhysics::addBody(Rigidbody& body) {
   if (body.proxy_ || body.gameObject().isTemplate()) return;
+  const std::string who = "Rigidbody on " + quoteText(body.gameObject().path());
+  for (const auto& other : bodies_) {
+    if (&other->rigidbody->gameObject() == &body.gameObject()) {
+      refuse(body, who + " is a second one: an object moves with one body");
+      return;
+    }
+  }
+  if (bodies_.size() >= physics_limits::maxBodies) {
+    refuse(body, who + " is past the " + std::to_string(physics_limits::maxBodies) + " bodies one scene may hold");
+    return;
+  }
   auto proxy = std::make_unique<BodyProxy>();
   proxy->rigidbody = &body;
   body.proxy_ = proxy.get();
@@ -390,7 +419,7 @@ void BulletPhysics::updateMembership() {
     std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->id < b->id; });
     std::vector<std::uint64_t> revisions;
     for (auto* m : members) revisions.push_back(m->shapeRevision);
-    bool wantsBody = !body->rigidbody->isKinematic;
+    bool wantsBody = !body->rigidbody->isKinematic && !body->refused;
     if (members != body->members || revisions != body->memberRevisions || wantsBody != (body->body != nullptr)) {
       body->members = std::move(members);
       body->memberRevisions = std::move(revisions);
@@ -440,10 +469,34 @@ void BulletPhysics::rebuildBody(BodyProxy& body) {
     body.body->setCcdMotionThreshold(smallest * 0.5f);
     body.body->setCcdSweptSphereRadius(smallest * 0.8f);
   }
+  if (dynamicBodiesOverlapping(*body.body) >= physics_limits::maxPileUp) {
+    body.refused = true;
+    body.body.reset();
+    body.compound.reset();
+    refuse(rb, "Rigidbody on " + quoteText(rb.gameObject().path()) + " starts inside " +
+                   std::to_string(physics_limits::maxPileUp) + " or more other bodies: a pile-up the physics refuses");
+    return;
+  }
   simWorld_->addRigidBody(body.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   body.appliedMass = rb.mass;
   body.appliedFreeze = rb.freezeRotation;
   body.writtenVersion = t.version();
+}
+
+int BulletPhysics::dynamicBodiesOverlapping(const btRigidBody& body) const {
+  struct Counter final : btBroadphaseAabbCallback {
+    int count = 0;
+    bool process(const btBroadphaseProxy* proxy) override {
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (btRigidBody::upcast(object) && !object->isStaticOrKinematicObject()) ++count;
+      // Past the limit the answer is known; stop walking a pile-up.
+      return count < physics_limits::maxPileUp;
+    }
+  } counter;
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  simBroadphase_->aabbTest(lo, hi, counter);
+  return counter.count;
 }
 
 void BulletPhysics::prepareBodies() {

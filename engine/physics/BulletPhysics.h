@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/ColliderTree.h"
@@ -24,6 +26,16 @@
 #include "platform/Rigidbody.h"
 
 namespace furtif {
+
+// What one physics world takes (docs/limits.md); past these a collider or body is refused with
+// a logged error, and a scene load that holds one fails naming it. Bullet's pair cache grows with
+// the square of the bodies piled in one place, so pile-ups are bounded where they start.
+namespace physics_limits {
+inline constexpr std::size_t maxColliders = 16384;
+inline constexpr std::size_t maxBodies = 1024;
+// Dynamic bodies a new one may overlap when it joins the simulation.
+inline constexpr int maxPileUp = 32;
+}  // namespace physics_limits
 
 namespace physics_detail {
 
@@ -89,6 +101,7 @@ struct BodyProxy {
   std::uint64_t writtenVersion = 0;
   float appliedMass = -1.0f;
   bool appliedFreeze = false;
+  bool refused = false;  // piled on too many others: kept out of the simulation
 };
 
 }  // namespace physics_detail
@@ -110,6 +123,9 @@ class BulletPhysics final : public Physics {
   void drawColliders(DebugDraw& draw) override;
 
   void physicsStep(float fixedDelta) override;
+  // Builds the new bodies at once so that a scene's refusals fail its load.
+  void sceneLoaded() override;
+  void sceneUnloading() override { firstRefusal_ = {}; }
 
   // Called by the components.
   void addCollider(Collider& collider);
@@ -149,6 +165,8 @@ class BulletPhysics final : public Physics {
   void deliverEvents(const std::vector<PairKey>& entered, const std::map<PairKey, Touch>& touching);
   void forgetPairs(std::uint64_t id);
   float reachDistance(Vector3 origin, float radius) const;
+  void refuse(const Component& component, const std::string& fault);
+  int dynamicBodiesOverlapping(const btRigidBody& body) const;
   BodyProxy* findBody(const Rigidbody* body) const;
   ColliderProxy* proxyById(std::uint64_t id) const;
 
@@ -177,6 +195,9 @@ class BulletPhysics final : public Physics {
   physics_detail::ColliderTree moverTree_;
   bool staticTreeDirty_ = true;
   bool moverTreeDirty_ = true;
+
+  // The first component refused while a scene loads, which fails the load.
+  std::pair<Ref<Component>, std::string> firstRefusal_;
 
   // Pairs touching at the end of the last step, with whether they were a trigger pair.
   std::map<PairKey, bool> touching_;
