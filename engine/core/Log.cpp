@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "platform/Quote.h"
+
 namespace furtif {
 
 void Log::info(std::string_view line) { add({}, line); }
@@ -10,13 +12,15 @@ void Log::warning(std::string_view line) { add("warning: ", line); }
 void Log::error(std::string_view line) { add("error: ", line); }
 
 void Log::timing(std::string_view line) {
-  if (echo_) *echo_ << line << '\n';
-  timings_.emplace_back(line);
+  std::string text = printable(line);
+  if (echo_) *echo_ << text << '\n';
+  timings_.push_back(std::move(text));
 }
 
+// Lines may quote names from files: one line stays one line, and nothing drives the terminal.
 void Log::add(std::string_view prefix, std::string_view line) {
   std::string text(prefix);
-  text += line;
+  text += printable(line);
   if (echo_) *echo_ << text << '\n';
   lines_.push_back(std::move(text));
 }
