@@ -145,6 +145,12 @@ void BulletPhysics::addCollider(Collider& collider) {
   // A projectile moved before its first step is swept from where it appeared.
   proxy->stepPosition = toGlm(proxy->pose.getOrigin());
   proxy->hasStepPose = true;
+  if (collider.attachedRigidbody() && bodyCollidersOverlapping(*proxy) >= physics_limits::maxPileUp) {
+    refuse(collider, collider.type().name() + " on " + quoteText(collider.gameObject().path()) + " starts inside " +
+                         std::to_string(physics_limits::maxPileUp) +
+                         " or more colliders of other bodies: a pile-up the physics refuses");
+    return;
+  }
   queryWorld_->addCollisionObject(proxy->queryObject.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
   collider.proxy_ = proxy.get();
@@ -419,7 +425,7 @@ void BulletPhysics::updateMembership() {
     std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->id < b->id; });
     std::vector<std::uint64_t> revisions;
     for (auto* m : members) revisions.push_back(m->shapeRevision);
-    bool wantsBody = !body->rigidbody->isKinematic && !body->refused;
+    bool wantsBody = !body->rigidbody->isKinematic;
     if (members != body->members || revisions != body->memberRevisions || wantsBody != (body->body != nullptr)) {
       body->members = std::move(members);
       body->memberRevisions = std::move(revisions);
@@ -469,33 +475,26 @@ void BulletPhysics::rebuildBody(BodyProxy& body) {
     body.body->setCcdMotionThreshold(smallest * 0.5f);
     body.body->setCcdSweptSphereRadius(smallest * 0.8f);
   }
-  if (dynamicBodiesOverlapping(*body.body) >= physics_limits::maxPileUp) {
-    body.refused = true;
-    body.body.reset();
-    body.compound.reset();
-    refuse(rb, "Rigidbody on " + quoteText(rb.gameObject().path()) + " starts inside " +
-                   std::to_string(physics_limits::maxPileUp) + " or more other bodies: a pile-up the physics refuses");
-    return;
-  }
   simWorld_->addRigidBody(body.body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   body.appliedMass = rb.mass;
   body.appliedFreeze = rb.freezeRotation;
   body.writtenVersion = t.version();
 }
 
-int BulletPhysics::dynamicBodiesOverlapping(const btRigidBody& body) const {
+int BulletPhysics::bodyCollidersOverlapping(const ColliderProxy& proxy) const {
   struct Counter final : btBroadphaseAabbCallback {
+    const Rigidbody* own = nullptr;
     int count = 0;
-    bool process(const btBroadphaseProxy* proxy) override {
-      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (btRigidBody::upcast(object) && !object->isStaticOrKinematicObject()) ++count;
-      // Past the limit the answer is known; stop walking a pile-up.
-      return count < physics_limits::maxPileUp;
+    bool process(const btBroadphaseProxy* handle) override {
+      const auto* object = static_cast<const btCollisionObject*>(handle->m_clientObject);
+      const auto* other = static_cast<const ColliderProxy*>(object->getUserPointer());
+      const Rigidbody* body = other ? other->collider->attachedRigidbody() : nullptr;
+      if (body && body != own) ++count;
+      return true;
     }
   } counter;
-  btVector3 lo, hi;
-  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
-  simBroadphase_->aabbTest(lo, hi, counter);
+  counter.own = proxy.collider->attachedRigidbody();
+  queryBroadphase_->aabbTest(toBt(proxy.aabbLo), toBt(proxy.aabbHi), counter);
   return counter.count;
 }
 

@@ -33,7 +33,7 @@ namespace furtif {
 namespace physics_limits {
 inline constexpr std::size_t maxColliders = 16384;
 inline constexpr std::size_t maxBodies = 1024;
-// Dynamic bodies a new one may overlap when it joins the simulation.
+// Colliders of other bodies that a new body's collider may overlap where it appears.
 inline constexpr int maxPileUp = 32;
 }  // namespace physics_limits
 
@@ -101,7 +101,6 @@ struct BodyProxy {
   std::uint64_t writtenVersion = 0;
   float appliedMass = -1.0f;
   bool appliedFreeze = false;
-  bool refused = false;  // piled on too many others: kept out of the simulation
 };
 
 }  // namespace physics_detail
@@ -166,7 +165,8 @@ class BulletPhysics final : public Physics {
   void forgetPairs(std::uint64_t id);
   float reachDistance(Vector3 origin, float radius) const;
   void refuse(const Component& component, const std::string& fault);
-  int dynamicBodiesOverlapping(const btRigidBody& body) const;
+  // Colliders of other bodies (of any kind) whose boxes overlap `proxy`'s.
+  int bodyCollidersOverlapping(const ColliderProxy& proxy) const;
   BodyProxy* findBody(const Rigidbody* body) const;
   ColliderProxy* proxyById(std::uint64_t id) const;
 

@@ -1,6 +1,6 @@
 // A physics world refuses what would make it grow without bound: a second body on one object,
-// bodies past the per-scene count, and a new body piled on many others (Bullet's pairs grow with
-// the square of a pile). A scene holding one fails to load at its place; at run time the body
+// bodies past the per-scene count, and a new body's collider piled on many others (pairs and
+// contact tests grow with the square of a pile). A scene holding one fails to load at its place; at run time the body
 // stays out of the simulation and the log says why.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,10 +36,14 @@ struct Pathological {
 
 TEST(PhysicsLimits, ScenesPastThemFailToLoadAtThePlace) {
   const Json body = Json::array({{{"type", "Rigidbody"}}, {{"type", "SphereCollider"}}});
+  const Json kinematicBody =
+      Json::array({{{"type", "Rigidbody"}, {"fields", {{"isKinematic", true}}}}, {{"type", "SphereCollider"}}});
   const Json twoBodies = Json::array({{{"type", "Rigidbody"}}, {{"type", "Rigidbody"}}});
   const Pathological cases[] = {
-      {"pile-up at one point", objects(40, body, 0.0f), "objects[32].components[0]",
-       "Rigidbody on 'B32' starts inside 32 or more other bodies"},
+      {"pile-up at one point", objects(40, body, 0.0f), "objects[32].components[1]",
+       "SphereCollider on 'B32' starts inside 32 or more colliders of other bodies"},
+      {"pile-up of kinematic bodies", objects(40, kinematicBody, 0.0f), "objects[32].components[1]",
+       "SphereCollider on 'B32' starts inside 32 or more colliders of other bodies"},
       {"two bodies on one object", objects(1, twoBodies, 0.0f), "objects[0].components[1]",
        "Rigidbody on 'B0' is a second one"},
       {"more bodies than a scene holds", objects(physics_limits::maxBodies + 1, Json::array({{{"type", "Rigidbody"}}}), 3.0f),
