@@ -75,7 +75,7 @@ def player(name="Player", pos=(-14,1.02,0)):
         {"type":"PlayerBehavior","fields":{"gunClip":"gunshot","hitTestPivot":name+"/HitTestPivot","gunPivot":name+"/GunPivot",
             "proyectileTemplate":{"template":"Bullet"},"proyectileBazooka":{"template":"Rocket"},"animator":name+"/Model",
             "zoneHit":True,"JoystickNumber":1}}],
-     "children":[{"name":"Model","rotation":[0,90,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Player"}},{"type":"Animator"}]},
+     "children":[{"name":"Model","rotation":[0,90,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Player"}},{"type":"Animator","fields":{"controller":"Player"}}]},
                  {"name":"GunPivot","position":[0.8,0,0]},
                  {"name":"HitTestPivot","position":[0.3,0,0],"rotation":[0,0,-90]}]}
 
