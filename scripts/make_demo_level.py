@@ -90,8 +90,8 @@ def streak(material, width=0.13, length=0.7):
             "components":[{"type":"MeshRenderer","fields":{"shape":3,"material":material,"castShadows":False}}]}
 rocket_look={"name":"Warhead","scale":[0.5,0.5,0.8],"components":[{"type":"MeshRenderer","fields":{"shape":2,"material":"Rocket","castShadows":False}}]}
 
-def guard(name, pos, yaw, weapon=0, idle=0):
-    return guards.guard(name, pos, yaw, weapon, idle, parent_path="Enemies")
+def guard(name, pos, yaw, weapon=0, idle=0, patrol=None):
+    return guards.guard(name, pos, yaw, weapon, idle, patrol, parent_path="Enemies")
 
 def exit_pad(pos):
     return {"name":"Exit","active":False,"position":pos,"scale":[3,0.1,3],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Exit","castShadows":False}}]}
@@ -103,14 +103,17 @@ level=[
     wall("Cover1",-6,-8,0.6,10), wall("Cover2",-6,10,0.6,8), wall("Cover3",4,0,8,0.6), wall("Cover4",10,-14,0.6,12), wall("Cover5",12,14,10,0.6),
     box("Crate1",[-10,0.6,-18],[1.2,1.2,1.2],"Crate","Finish"), box("Crate2",[2,0.6,18],[1.2,1.2,1.2],"Crate","Finish"),
     exit_pad([16,0.05,22])]
-demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,4],270,1), guard("Guard3",[8,20],200,2)]
+# A round about the east wall's south end: four nodes, looped.
+round_chain, round_start = guards.patrol_chain("Ronde", [[16,-24],[16,-4],[5,-4],[5,-24]], loop=True)
+demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,6],270,"rifle","roamer"),
+             guard("Guard3",[16,-24],0,"shotgun","patrol",round_start), guard("Guard4",[17,23],225,"rifle","static")]
 crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-10,1.02,0],"components":[
     {"type":"MeshRenderer","fields":{"shape":4,"material":"Crosshair","castShadows":False}}],"scale":[0.6,0.02,0.6]}
 joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":2}}],[
     obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img("knob_background",color=[1,1,1,0.7])]),
     obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img("knob",color=[1,1,1,0.85]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
-def level_scene(level, level_guards, start):
+def level_scene(level, level_guards, start, extra=()):
   return {
  "materials":{"Floor":{"color":[0.55,0.57,0.52,1]},"Wall":{"color":[0.35,0.37,0.42,1]},"Crate":{"color":[0.55,0.4,0.25,1]},
               "Guard":{"color":[0.8,0.2,0.2,1]},"Player":{"color":[0.2,0.5,0.9,1]},"Exit":{"color":[0.3,0.9,0.4,0.6]},
@@ -125,7 +128,7 @@ def level_scene(level, level_guards, start):
   {"name":"Level","children":level},
   player(pos=start), crosshair,
   {"name":"Respawn","tag":"Respawn","position":list(start)},
-  {"name":"Enemies","children":level_guards},
+  {"name":"Enemies","children":level_guards}, *extra,
   obj("HUD",[{"type":"Canvas","fields":{"referenceHeight":720}}],hud),
   joystick,
   obj("PauseMenu",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":1}}],[
@@ -141,5 +144,5 @@ training=[floor(50), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6
 training_guards=[guard("Cible",[6,0],0), guard("Tireur",[0,9],180,1,2)]
 
 scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
-(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0)))+"\n")
+(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0), [round_chain]))+"\n")
 (scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")
