@@ -90,8 +90,16 @@ class Physics : public WorldService {
                                                 TriggerQuery triggers = TriggerQuery::Collide) = 0;
 
   // Every collider touching the sphere, in creation order.
-  virtual std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask = layers::all,
-                                               TriggerQuery triggers = TriggerQuery::Collide) = 0;
+  std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask = layers::all,
+                                       TriggerQuery triggers = TriggerQuery::Collide) {
+    std::vector<Collider*> found;
+    overlapSphereInto(found, center, radius, mask, triggers);
+    return found;
+  }
+  // The same into `found`, replacing its contents: a list kept from frame to frame allocates
+  // nothing once it has grown.
+  virtual void overlapSphereInto(std::vector<Collider*>& found, Vector3 center, float radius,
+                                 LayerMask mask = layers::all, TriggerQuery triggers = TriggerQuery::Collide) = 0;
 
   // Brings every collider to its object's current pose now.
   virtual void syncTransforms() = 0;

@@ -102,7 +102,8 @@ class BulletPhysics final : public Physics {
                      TriggerQuery triggers) override;
   std::vector<RaycastHit> sphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
                                         LayerMask mask, TriggerQuery triggers) override;
-  std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask, TriggerQuery triggers) override;
+  void overlapSphereInto(std::vector<Collider*>& found, Vector3 center, float radius, LayerMask mask,
+                         TriggerQuery triggers) override;
   void syncTransforms() override;
   Vector3 gravity() const override { return gravity_; }
   void setGravity(Vector3 gravity) override;
@@ -177,6 +178,8 @@ class BulletPhysics final : public Physics {
   physics_detail::ColliderTree moverTree_;
   bool staticTreeDirty_ = true;
   bool moverTreeDirty_ = true;
+  // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
+  std::vector<const ColliderProxy*> overlapFound_;
 
   // Pairs touching at the end of the last step, with whether they were a trigger pair.
   std::map<PairKey, bool> touching_;

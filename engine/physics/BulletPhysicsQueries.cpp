@@ -238,23 +238,22 @@ std::vector<RaycastHit> BulletPhysics::sphereCastAll(Vector3 origin, float radiu
   return hits;
 }
 
-std::vector<Collider*> BulletPhysics::overlapSphere(Vector3 center, float radius, LayerMask mask,
-                                                    TriggerQuery triggers) {
+void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3 center, float radius, LayerMask mask,
+                                      TriggerQuery triggers) {
   ensureSynced();
   ensureTrees();
   radius = std::max(radius, 0.0f);
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
-  std::vector<const ColliderProxy*> found;
+  std::vector<const ColliderProxy*>& found = overlapFound_;
+  found.clear();
   auto visit = [&](const ColliderProxy& proxy) {
     if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.push_back(&proxy);
   };
   staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
   moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
   std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->id < b->id; });
-  std::vector<Collider*> colliders;
-  colliders.reserve(found.size());
+  colliders.clear();
   for (const auto* p : found) colliders.push_back(p->collider);
-  return colliders;
 }
 
 void BulletPhysics::drawColliders(DebugDraw& draw) {
