@@ -5,6 +5,8 @@
 
 namespace furtif {
 
+void NPCSensor_Base::reflect(Reflector<NPCSensor_Base>& r) { reflectBase(r); }
+
 void NPCSensor_Base::start() {
   if (!npcBase) npcBase = refTo(getComponent<NPC_Enemy>());
   if (!npcBase) {

@@ -15,7 +15,7 @@ class NPC_Enemy;
 
 class NPCSensor_Base : public Component {
  public:
-  static void reflect(Reflector<NPCSensor_Base>& r) { reflectBase(r); }
+  static void reflect(Reflector<NPCSensor_Base>& r);
 
   // The guard this sensor reports to; may sit on another object (a sensor on a child).
   Ref<NPC_Enemy> npcBase;
@@ -31,6 +31,7 @@ class NPCSensor_Base : public Component {
 
   const std::vector<Ref<GameObject>>& GetSensedObjects() const { return sensedObjects; }
 
+  // Registers the base's fields on a sensor's reflector (where NPC_Enemy is a complete type).
   template <class T>
   static void reflectBase(Reflector<T>& r) {
     r.field("npcBase", &NPCSensor_Base::npcBase);
