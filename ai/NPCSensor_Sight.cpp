@@ -24,21 +24,21 @@ Vector3 headingDirection(float heading) {
   return {std::sin(heading * degreesToRadians), 0.0f, std::cos(heading * degreesToRadians)};
 }
 
-// One edge of the fan: its near point and its far point, pulled in to what its ray hit.
-struct FanEdge {
-  Vector3 nearPoint;
-  Vector3 farPoint;
-};
-
-FanEdge castEdge(Physics& physics, Vector3 position, Vector3 origin, float heading) {
+// One edge of the fan: its near point and the ray from it to its far point.
+FanRay edgeRay(Vector3 origin, Vector3 direction) {
   constexpr float near = NPCSensor_Sight::SIGHT_MIN_DISTANCE;
   constexpr float far = NPCSensor_Sight::SIGHT_MAX_DISTANCE;
-  const Vector3 direction = headingDirection(heading);
-  FanEdge edge{origin + direction * near, origin + direction * far};
-  const RaycastHit hit = physics.raycast(edge.nearPoint, edge.farPoint - edge.nearPoint, far - near);
-  // Built from the sensor's position, not the raised origin: a clipped point lies lower.
-  if (hit) edge.farPoint = position + direction * (glm::distance(edge.nearPoint, hit.point) + near);
-  return edge;
+  const Vector3 nearPoint = origin + direction * near;
+  const Vector3 farPoint = origin + direction * far;
+  return {nearPoint, farPoint - nearPoint, far - near};
+}
+
+// The far point of an edge: at full reach, or pulled in to what its ray hit, measured from the
+// sensor's position rather than the raised origin (a clipped point lies lower).
+Vector3 farPointOf(const FanRay& ray, const RaycastHit& hit, Vector3 position, Vector3 origin, Vector3 direction) {
+  constexpr float near = NPCSensor_Sight::SIGHT_MIN_DISTANCE;
+  if (!hit) return origin + direction * NPCSensor_Sight::SIGHT_MAX_DISTANCE;
+  return position + direction * (glm::distance(ray.origin, hit.point) + near);
 }
 
 }  // namespace
@@ -90,8 +90,9 @@ void NPCSensor_Sight::GetTargetInSight() {
   world().service<Physics>().overlapSphereInto(inRange_, position, SIGHT_MAX_DISTANCE, layers::all);
   for (Collider* collider : inRange_) {
     const Transform& candidate = collider->transform();
-    const float angle = angleBetween(candidate.position() - position, forward);
-    const bool seen = collider->gameObject().compareTag("Player") && angle < SIGHT_DIRECT_ANGLE &&
+    // The angle decides only for the player; other colliders skip its arc cosine.
+    const bool seen = collider->gameObject().compareTag("Player") &&
+                      angleBetween(candidate.position() - position, forward) < SIGHT_DIRECT_ANGLE &&
                       TargetInSight(candidate, SIGHT_MAX_DISTANCE);
     if (seen) {
       if (NPC_Enemy* enemy = npcBase.get()) enemy->SetTargetPos(candidate.position());
@@ -135,55 +136,76 @@ void NPCSensor_Sight::InitFoV() {
 
 void NPCSensor_Sight::UpdateFoV() {
   if (!mesh) return;
-  BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight,
-           fovVertices_, fovIndices_);
-  mesh->setVertices(fovVertices_);
-  mesh->setIndices(fovIndices_);
+  BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, fov_);
+  mesh->setVertices(fov_.vertices);
+  mesh->setIndices(fov_.indices);
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
 }
 
 int NPCSensor_Sight::BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,
-                              std::vector<Vector3>& vertices, std::vector<std::uint32_t>& indices, EdgeRays rays) {
+                              FoVLists& lists, EdgeRays rays) {
   const std::size_t quads = quality > 0 ? static_cast<std::size_t>(quality) : 0;
-  vertices.resize(4 * quads);
-  indices.resize(6 * quads);
+  lists.vertices.resize(4 * quads);
+  lists.indices.resize(6 * quads);
+  const std::size_t edges = quads > 0 ? quads + 1 : 0;
+  lists.directions.resize(edges);
+  lists.rays.resize(edges);
+  lists.hits.resize(edges);
   if (quads == 0) return 0;
   const Vector3 origin{position.x, position.y + fovHeight, position.z};
   const float start = heading - SIGHT_DIRECT_ANGLE;
   const float step = ((heading + SIGHT_DIRECT_ANGLE) - start) / static_cast<float>(quality);
+  if (rays == EdgeRays::CastForEachQuad) return buildCastingEveryRay(physics, position, origin, start, step, quads, lists);
+  // Edge 0 is quad 0's edge A, edge i + 1 quad i's edge B. The headings of edges A and B follow
+  // the same recurrence (repeated additions of the step), so quad i's edge A is quad i - 1's
+  // edge B, bit for bit: one ray serves both.
+  lists.directions[0] = headingDirection(start);
+  float b = start + step;
+  for (std::size_t i = 0; i < quads; ++i, b += step) lists.directions[i + 1] = headingDirection(b);
+  for (std::size_t e = 0; e < edges; ++e) lists.rays[e] = edgeRay(origin, lists.directions[e]);
+  physics.raycastFan(origin, lists.rays, lists.hits);
+  for (std::size_t i = 0; i < quads; ++i) {
+    storeQuad(lists, i, lists.rays[i].origin, farPointOf(lists.rays[i], lists.hits[i], position, origin, lists.directions[i]),
+              farPointOf(lists.rays[i + 1], lists.hits[i + 1], position, origin, lists.directions[i + 1]),
+              lists.rays[i + 1].origin);
+  }
+  return static_cast<int>(edges);
+}
+
+// The cone as defined: for each quad, its two edge rays cast one after the other.
+int NPCSensor_Sight::buildCastingEveryRay(Physics& physics, Vector3 position, Vector3 origin, float start, float step,
+                                          std::size_t quads, FoVLists& lists) {
   float a = start;
   float b = start + step;
-  int cast = 0;
-  FanEdge edgeB{};
-  for (std::size_t i = 0; i < quads; ++i) {
-    // The recurrences of a and b are the same, so quad i's edge A is quad i-1's edge B, bit for bit.
-    FanEdge edgeA{};
-    if (i > 0 && rays == EdgeRays::CastOnce) {
-      edgeA = edgeB;
-    } else {
-      edgeA = castEdge(physics, position, origin, a);
-      ++cast;
-    }
-    edgeB = castEdge(physics, position, origin, b);
-    ++cast;
-    const auto v = static_cast<std::uint32_t>(4 * i);
-    vertices[v] = edgeA.nearPoint;
-    vertices[v + 1] = edgeA.farPoint;
-    vertices[v + 2] = edgeB.farPoint;
-    vertices[v + 3] = edgeB.nearPoint;
-    std::uint32_t* triangles = &indices[6 * i];
-    triangles[0] = v;
-    triangles[1] = v + 1;
-    triangles[2] = v + 2;
-    triangles[3] = v + 2;
-    triangles[4] = v + 3;
-    triangles[5] = v;
-    a += step;
-    b += step;
+  for (std::size_t i = 0; i < quads; ++i, a += step, b += step) {
+    const Vector3 dA = headingDirection(a);
+    const Vector3 dB = headingDirection(b);
+    const FanRay rayA = edgeRay(origin, dA);
+    const FanRay rayB = edgeRay(origin, dB);
+    const RaycastHit hitA = physics.raycast(rayA.origin, rayA.direction, rayA.maxDistance);
+    const RaycastHit hitB = physics.raycast(rayB.origin, rayB.direction, rayB.maxDistance);
+    storeQuad(lists, i, rayA.origin, farPointOf(rayA, hitA, position, origin, dA),
+              farPointOf(rayB, hitB, position, origin, dB), rayB.origin);
   }
-  return cast;
+  return static_cast<int>(2 * quads);
+}
+
+void NPCSensor_Sight::storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, Vector3 farA, Vector3 farB,
+                                Vector3 nearB) {
+  const auto v = static_cast<std::uint32_t>(4 * i);
+  lists.vertices[v] = nearA;
+  lists.vertices[v + 1] = farA;
+  lists.vertices[v + 2] = farB;
+  lists.vertices[v + 3] = nearB;
+  std::uint32_t* triangles = &lists.indices[6 * i];
+  triangles[0] = v;
+  triangles[1] = v + 1;
+  triangles[2] = v + 2;
+  triangles[3] = v + 2;
+  triangles[4] = v + 3;
+  triangles[5] = v;
 }
 
 FURTIF_COMPONENT(NPCSensor_Sight)

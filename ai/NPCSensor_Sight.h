@@ -28,11 +28,11 @@
 #include "platform/Material.h"
 #include "platform/Math.h"
 #include "platform/MeshRenderer.h"
+#include "platform/Physics.h"
 
 namespace furtif {
 
 class Collider;
-class Physics;
 
 // The number of quads of a view cone. Scene files give 0..maxConeQuality; 0 draws no cone.
 struct ConeQuality {
@@ -60,13 +60,21 @@ class NPCSensor_Sight : public NPCSensor_Base {
   // in [-90, 270), not wrapped further.
   float GetEnemyAngle() const;
 
-  // How the cone's edge rays are cast: an edge two quads share once, or once for each quad.
+  // How the cone's edge rays are cast: each edge once, all in one fan query (an edge two quads
+  // share serves both), or one ray cast per edge of every quad, as the cone is defined.
   enum class EdgeRays { CastOnce, CastForEachQuad };
-  // The cone's vertices (4 per quad) and triangle indices (6 per quad) for a sensor at
-  // `position` whose heading is `heading` degrees. Returns the number of rays cast.
+  // What building a cone fills; kept from frame to frame so that it allocates nothing.
+  struct FoVLists {
+    std::vector<Vector3> vertices;        // 4 per quad
+    std::vector<std::uint32_t> indices;   // 6 per quad
+    std::vector<Vector3> directions;      // one per edge
+    std::vector<FanRay> rays;
+    std::vector<RaycastHit> hits;
+  };
+  // The cone of a sensor at `position` whose heading is `heading` degrees. Returns the number
+  // of rays cast.
   static int BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,
-                      std::vector<Vector3>& vertices, std::vector<std::uint32_t>& indices,
-                      EdgeRays rays = EdgeRays::CastOnce);
+                      FoVLists& lists, EdgeRays rays = EdgeRays::CastOnce);
 
  protected:
   void start() override;
@@ -80,6 +88,9 @@ class NPCSensor_Sight : public NPCSensor_Base {
   void InitFoV();
   void UpdateFoV();
   void setConeColor(Color color);
+  static int buildCastingEveryRay(Physics& physics, Vector3 position, Vector3 origin, float start, float step,
+                                  std::size_t quads, FoVLists& lists);
+  static void storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, Vector3 farA, Vector3 farB, Vector3 nearB);
 
   // Eye height above the sensor's position.
   float height = 2.0f;
@@ -90,8 +101,7 @@ class NPCSensor_Sight : public NPCSensor_Base {
 
   // Kept between frames so that a running level allocates nothing.
   std::vector<Collider*> inRange_;
-  std::vector<Vector3> fovVertices_;
-  std::vector<std::uint32_t> fovIndices_;
+  FoVLists fov_;
 };
 
 }  // namespace furtif

@@ -147,11 +147,12 @@ TEST_F(Cone, ACollidingShapeNearerThanTheNearEdgeDoesNotClip) {
 }
 
 TEST_F(Cone, AConeOfQualityZeroIsEmpty) {
-  std::vector<Vector3> vertices{Vector3(1.0f)};
-  std::vector<std::uint32_t> indices{7};
-  EXPECT_EQ(NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, 0.0f, 0, coneHeight, vertices, indices), 0);
-  EXPECT_TRUE(vertices.empty());
-  EXPECT_TRUE(indices.empty());
+  NPCSensor_Sight::FoVLists lists;
+  lists.vertices.assign(3, Vector3(1.0f));
+  lists.indices.assign(3, 7u);
+  EXPECT_EQ(NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, 0.0f, 0, coneHeight, lists), 0);
+  EXPECT_TRUE(lists.vertices.empty());
+  EXPECT_TRUE(lists.indices.empty());
 }
 
 bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
@@ -162,23 +163,20 @@ TEST(ClutteredCone, CastingSharedEdgesOnceBuildsTheMeshOfCastingEveryRay) {
   test::TestWorld w;
   w->loadSceneFileNow(test::fixture("scenes/cluttered.json"));
   Physics& physics = w->service<Physics>();
-  std::vector<Vector3> once, twice;
-  std::vector<std::uint32_t> onceIndices, twiceIndices;
+  NPCSensor_Sight::FoVLists once, twice;
   int clipped = 0;
   for (float x = -27.0f; x <= 27.0f; x += 4.5f) {
     for (float z = -27.0f; z <= 27.0f; z += 6.75f) {
       const float heading = x * 13.0f + z * 7.0f;  // a spread of headings, some past 180 or below -90
       const Vector3 at{x, 0.3f, z};
       SCOPED_TRACE(testing::Message() << "at " << x << ", " << z << " heading " << heading);
-      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, once, onceIndices,
-                                          NPCSensor_Sight::EdgeRays::CastOnce),
-                101);
-      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, twice, twiceIndices,
+      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, once), 101);
+      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, twice,
                                           NPCSensor_Sight::EdgeRays::CastForEachQuad),
                 200);
-      EXPECT_TRUE(sameBits(once, twice));
-      EXPECT_EQ(onceIndices, twiceIndices);
-      for (std::size_t v = 1; v < once.size(); v += 4) clipped += once[v].y == at.y ? 1 : 0;
+      EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
+      EXPECT_EQ(once.indices, twice.indices);
+      for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == at.y ? 1 : 0;
     }
   }
   EXPECT_GT(clipped, 1000);  // the level does clip: the comparison is not between two empty fans
@@ -188,12 +186,11 @@ TEST_F(Cone, TheDrawnConeIsTheFanCastRayByRay) {
   w.run(1);
   guard().transform().setEulerAngles({0.0f, 33.0f, 0.0f});
   w.run(1);
-  std::vector<Vector3> expected;
-  std::vector<std::uint32_t> indices;
+  NPCSensor_Sight::FoVLists expected;
   NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, sensor().GetEnemyAngle(), 100, coneHeight, expected,
-                            indices, NPCSensor_Sight::EdgeRays::CastForEachQuad);
-  EXPECT_TRUE(sameBits(drawnMesh().vertices, expected));
-  EXPECT_EQ(drawnMesh().indices, indices);
+                            NPCSensor_Sight::EdgeRays::CastForEachQuad);
+  EXPECT_TRUE(sameBits(drawnMesh().vertices, expected.vertices));
+  EXPECT_EQ(drawnMesh().indices, expected.indices);
 }
 
 }  // namespace
