@@ -114,6 +114,16 @@ def main_menu():
 
 # ---- The older menu --------------------------------------------------------------------------
 
+def legacy_score():
+    corner = dict(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1])
+    return obj("Score", [rt(anchoredPosition=[-32, -20], sizeDelta=[300, 90], **corner)], [
+        obj("Titre", [rt(anchorMin=[0, 1], anchorMax=[1, 1], pivot=[0.5, 1], sizeDelta=[0, 30], anchoredPosition=[0, 0]),
+                      text("SCORE", 20, MUTED, alignment=2)]),
+        obj("Valeur", [rt(anchorMin=[0, 0], anchorMax=[1, 0], pivot=[0.5, 0], sizeDelta=[0, 56], anchoredPosition=[0, 0]),
+                       text("0", 40, GOLD, alignment=8)]),
+    ])
+
+
 def legacy_menu():
     m = "Menu"
     L = "UI"
@@ -140,9 +150,9 @@ def legacy_menu():
     ], active=False)
     menu_canvas = obj("Menu", [stretch()], [
         picker, weapons, options,
-        button("Jouer", "JOUER", -260, -260, 220, 64, GREEN, [call(m, m, "Jouer", 1)], 30),
-        button("VoirArmes", "ARMES", 0, -260, 220, 64, BLUE, [call(m, m, "ArmeActive")], 30),
-        button("VoirOptions", "AIDE", 260, -260, 220, 64, SLATE, [call(m, m, "OptionActive")], 30),
+        button("Jouer", "JOUER", -260, -230, 220, 64, GREEN, [call(m, m, "Jouer", 1)], 30),
+        button("VoirArmes", "ARMES", 0, -230, 220, 64, BLUE, [call(m, m, "ArmeActive")], 30),
+        button("VoirOptions", "AIDE", 260, -230, 220, 64, SLATE, [call(m, m, "OptionActive")], 30),
     ])
     levels_canvas = obj("Niveaux", [stretch()], [
         label("Texte", "Niveaux", 0, 0, 400, 60, 40, INK),
@@ -151,7 +161,7 @@ def legacy_menu():
     ui = obj(L, [{"type": "Canvas", "fields": {"referenceHeight": 720}}],
              backdrop()[:3] + [label("Titre", "FURTIF", 0, 272, 800, 110, 104, INK),
                                label("SousTitre", "MENU CLASSIQUE", 0, 206, 900, 36, 22, MUTED),
-                               score_label(), menu_canvas, levels_canvas])
+                               legacy_score(), menu_canvas, levels_canvas])
     fields = {
         "Cniveaux": f"{L}/Niveaux", "Cmenu": f"{L}/Menu", "testMesh": f"{L}/Menu/ChoixNiveau/Niveau",
         "armesImage": f"{L}/Menu/Armes/Image", "armesImage2": f"{L}/Menu/Armes/Image2",
@@ -159,7 +169,7 @@ def legacy_menu():
         "prixText": f"{L}/Menu/Armes/Prix", "Armes": firearms, "Prix": [PRICES[name] for name in firearms],
     }
     # The older menu has no score label of its own; the manager's HUD label shows the plain number.
-    manager = {"scoreText2": f"{L}/Score", "scoreTextBG2": f"{L}/Score"}
+    manager = {"scoreText2": f"{L}/Score/Valeur", "scoreTextBG2": f"{L}/Score/Valeur"}
     return {"objects": [
         {"name": "Manager", "components": [{"type": "GameManager", "fields": manager}]},
         {"name": m, "components": [{"type": "Menu", "fields": fields}]},

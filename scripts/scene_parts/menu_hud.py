@@ -40,24 +40,21 @@ def new_menu_shop_fields(canvas):
 def shop_panel(canvas, menu, back_calls, active=False):
     """The shop: two picture slots, the arrows, the price, buy and back."""
     m = "NewMenu"
+    first_name, first_value = shop_entries()[0]
     children = [
-        label("Titre", "BOUTIQUE", 0, 190, 600, 70, 52, GOLD),
-        label("Aide", "Dépense ton score en armes", 0, 140, 700, 40, 24, MUTED),
-        panel_box("Vitrine", 460, 230, 0, 20),
-        obj("Image1", [rt(sizeDelta=[340, 170]), image(entries_first(), None, preserveAspect=True)], position=(0, 20)),
-        obj("Image2", [rt(sizeDelta=[420, 210]), image(entries_first(), None, preserveAspect=True)], active=False,
-            position=(0, 20)),
-        button("Precedent", "<", -300, 20, 80, 80, SLATE, [call(menu, m, "ArmeChoix", 0)], 44, sprite="menu_bouton_carre"),
-        button("Suivant", ">", 300, 20, 80, 80, SLATE, [call(menu, m, "ArmeChoix", 1)], 44, sprite="menu_bouton_carre"),
-        label("Prix", "PRIX : 0", 0, -125, 500, 50, 36, INK),
-        button("Acheter", "ACHETER", 0, -200, 320, 64, GREEN, [call(menu, m, "Acheter")], 32),
-        button("Retour", "RETOUR", 0, -280, 320, 56, SLATE, back_calls, 28),
+        label("Titre", "BOUTIQUE", 0, 142, 600, 60, 46, GOLD),
+        label("Aide", "Dépense ton score en armes", 0, 102, 700, 32, 22, MUTED),
+        panel_box("Vitrine", 460, 190, 0, -5),
+        obj("Image1", [rt(sizeDelta=[320, 150]), image(first_name, None, preserveAspect=True)], position=(0, -5)),
+        obj("Image2", [rt(sizeDelta=[420, 180]), image(first_name, None, preserveAspect=True)], active=False,
+            position=(0, -5)),
+        button("Precedent", "<", -300, -5, 80, 80, SLATE, [call(menu, m, "ArmeChoix", 0)], 44, sprite="menu_bouton_carre"),
+        button("Suivant", ">", 300, -5, 80, 80, SLATE, [call(menu, m, "ArmeChoix", 1)], 44, sprite="menu_bouton_carre"),
+        label("Prix", f"PRIX : {first_value}", 0, -135, 500, 50, 36, INK),
+        button("Acheter", "ACHETER", 0, -205, 320, 62, GREEN, [call(menu, m, "Acheter")], 32),
+        button("Retour", "RETOUR", 0, -280, 320, 54, SLATE, back_calls, 28),
     ]
     return obj("Boutique", [stretch()], children, active=active)
-
-
-def entries_first():
-    return shop_entries()[0][0]
 
 
 def purchase_dialog(canvas, menu):
