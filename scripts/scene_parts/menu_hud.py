@@ -37,8 +37,9 @@ def new_menu_shop_fields(canvas):
     }
 
 
-def shop_panel(canvas, menu, back_calls, active=False):
-    """The shop: two picture slots, the arrows, the price, buy and back."""
+def shop_panel(canvas, menu, back_calls, active=False, backdrop=None):
+    """The shop: two picture slots, the arrows, the price, buy and back; `backdrop` (a colour)
+    lays an opaque field under it, for a shop opened over a level."""
     m = "NewMenu"
     first_name, first_value = shop_entries()[0]
     children = [
@@ -54,6 +55,8 @@ def shop_panel(canvas, menu, back_calls, active=False):
         button("Acheter", "ACHETER", 0, -205, 320, 62, GREEN, [call(menu, m, "Acheter")], 32),
         button("Retour", "RETOUR", 0, -280, 320, 54, SLATE, back_calls, 28),
     ]
+    if backdrop:
+        children.insert(0, obj("Fond", [stretch(), image(None, backdrop)]))
     return obj("Boutique", [stretch()], children, active=active)
 
 
@@ -104,7 +107,7 @@ def level_menu_canvas(menu, hud, joystick, name="MenuNiveau", menu_scene="Menu")
     shop_back = [call(f"{canvas}/Liens/FermerBoutique", "PanelToggle", "Hide"),
                  call(f"{canvas}/Liens/MontrerHud", "PanelToggle", "Show"),
                  call(f"{canvas}/Liens/MontrerJoystick", "PanelToggle", "Show")]
-    children = [overlay, shop_panel(canvas, menu, shop_back), purchase_dialog(canvas, menu), no_network_notice(canvas, menu),
+    children = [overlay, shop_panel(canvas, menu, shop_back, backdrop=[0.06, 0.07, 0.10, 0.97]), purchase_dialog(canvas, menu), no_network_notice(canvas, menu),
                 obj("Liens", [], [back, show_hud, show_joystick, hide_shop])]
     return obj(canvas, [{"type": "Canvas", "fields": {"referenceHeight": 720, "sortingOrder": 2}}], children)
 
