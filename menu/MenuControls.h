@@ -7,9 +7,11 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "platform/Reflection.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
@@ -48,5 +50,16 @@ inline bool isBlank(std::string_view text) {
 // Whether a stored score pays for a score change of `value` (minus the price): score >= -value,
 // computed wide so that no stored value overflows.
 inline bool affords(int score, int value) { return static_cast<long long>(score) >= -static_cast<long long>(value); }
+
+// Scene files: every shop entry has a sprite and a price at the same index.
+inline void checkShopLists(const std::vector<SpriteRef>& armes, const std::vector<int>& prix) {
+  if (armes.size() != prix.size()) {
+    throw FieldError("Armes has " + std::to_string(armes.size()) + " entries but Prix has " +
+                     std::to_string(prix.size()) + "; give one price per entry");
+  }
+  for (std::size_t i = 0; i < armes.size(); ++i) {
+    if (!armes[i]) throw FieldError("Armes[" + std::to_string(i) + "] has no sprite; every entry needs one");
+  }
+}
 
 }  // namespace furtif::menu
