@@ -6,7 +6,10 @@
 #include "menu/NewMenu.h"
 #include "platform/GameSettings.h"
 #include "platform/UI.h"
+#include <nlohmann/json.hpp>
+
 #include "tests/support/HttpServers.h"
+#include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -115,6 +118,30 @@ TEST_F(MenuScene, TheOptionsLeadToTheOlderMenuAndItsMenuEntryLeadsBack) {
   press("UI/Menu/Jouer");
   w.run(1);
   EXPECT_EQ(w->currentSceneIndex(), 0);
+}
+
+// The committed scripts: the program starts at scene 0 and ends in the first level.
+TEST(MenuScripts, PickALevelOrBuyAWeaponThenPlay) {
+  struct Case {
+    const char* script;
+    int frames;
+    const char* armes;
+    int score;
+  };
+  for (const Case& c : {Case{"scripts/menu_play.json", 6, "couteau", 0},
+                        Case{"scripts/menu_shop.json", 10, "couteausilencieux", 500}}) {
+    SCOPED_TRACE(c.script);
+    test::TempFolder folder;
+    const auto dump = folder / "dump.json";
+    const auto result = test::runFurtif({"sim", "--scene", "0", "--frames", std::to_string(c.frames), "--prefs",
+                                         (folder / "prefs.sqlite3").string(), "--script",
+                                         test::asset(c.script).string(), "--dump", dump.string(), "--quiet"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto json = nlohmann::json::parse(test::readText(dump.string()));
+    EXPECT_EQ(json["scene"]["name"], "Niveau1");
+    EXPECT_EQ(json["preferences"]["Armes"], c.armes);
+    EXPECT_EQ(json["preferences"].value("Score", 0), c.score);
+  }
 }
 
 }  // namespace
