@@ -49,7 +49,7 @@ class Menu : public Component {
 
   // 0 loads the chosen level; anything else loads it when the level panel was used last,
   // and otherwise opens that panel first.
-  void Jouer(int choix);
+  void Jouer(int choice);
   // Non-zero shows the menu canvas, 0 the level canvas; both close the options.
   void Niveaux(int activations);
   // 1 steps up to the highest unlocked level, 0 down to the menu (level 0).

@@ -94,7 +94,7 @@ class NewMenu : public Component {
   // Hides the menus and asks for confirmation of the level chosen in the list.
   void Jouer();
   // 0 loads the chosen level, 1 returns to the menu, anything else does nothing.
-  void ConfirmationJouer(int choix);
+  void ConfirmationJouer(int confirmation);
   // Loads the highest unlocked level.
   void LastGame();
   // Loads level 1.
@@ -117,7 +117,7 @@ class NewMenu : public Component {
   // 0 buys the entry on show (the video entry: checks the network, shows the video and pays
   // its reward), 1 cancels; anything else does nothing. Ownership and the score are checked
   // again, so a second confirmation buys nothing.
-  void ConfirmationAcheter(int choix);
+  void ConfirmationAcheter(int confirmation);
 
   int pauseCount() const { return pause; }
   const Vector3& pictureSlotThreshold() const { return maxSize; }
