@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Writes the menu scenes: assets/scenes/Menu.json (scene 0: level list, confirmation, options,
 shop, error canvas, all driven by NewMenu) and assets/scenes/MenuClassique.json (the older Menu
-with its level picker and weapon panel). Rerun after changing it; the scene files are committed."""
+with its level picker and weapon panel), and tests/fixtures/scenes/level_menu.json (the pieces a
+level's HUD takes, in a bare level). Rerun after changing it; the scene files are committed."""
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from scene_parts.menu_hud import (PRICES, new_menu_shop_fields, no_network_notice, purchase_dialog, shop_entries,
-                                  shop_panel)
+from scene_parts.menu_hud import (PRICES, level_menu_canvas, level_new_menu, level_pause_button, new_menu_shop_fields,
+                                  no_network_notice, purchase_dialog, shop_entries, shop_panel)
 from scene_parts.ui_kit import (BACKDROP, BLUE, GOLD, GREEN, INK, MUTED, PANEL, RED, SLATE, button, call, dialog,
                                 image, label, obj, panel_box, panel_toggle, rt, stretch, text, weapon_names,
                                 write_scene)
@@ -177,7 +178,21 @@ def legacy_menu():
     ]}
 
 
+def bare_level_with_menu():
+    """The in-level pieces in a level with nothing else, for the tests."""
+    hud = obj("HUD", [{"type": "Canvas", "fields": {"referenceHeight": 720}}], [
+        label("Score", "", 0, 300, 400, 40, 28), level_pause_button("Menu")])
+    return {"objects": [
+        {"name": "Manager", "components": [{"type": "GameManager"}]},
+        obj("Joystick", [{"type": "Canvas", "fields": {"referenceHeight": 720}}]),
+        hud,
+        level_menu_canvas("Menu", "HUD", "Joystick"),
+        level_new_menu("HUD", "Joystick", "HUD/Score"),
+    ]}
+
+
 if __name__ == "__main__":
     assert set(PRICES) <= set(weapon_names())
     write_scene("assets/scenes/Menu.json", main_menu())
     write_scene(f"assets/scenes/{LEGACY_SCENE}.json", legacy_menu())
+    write_scene("tests/fixtures/scenes/level_menu.json", bare_level_with_menu())
