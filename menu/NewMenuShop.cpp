@@ -103,7 +103,8 @@ void NewMenu::ConfirmationAcheter(int confirmation) {
   // Without a manager nothing could be paid for.
   if (confirmation != 0 || !manager || !hasEntry()) return;
   const std::string name(entryName());
-  if (name.find(videoMarker) != std::string::npos) playVideoEntry();
+  const bool video = name.find(videoMarker) != std::string::npos;
+  if (video) playVideoEntry();
   if (manager->activePubFail) {
     setActive(activerLaPub, true);
     return;
@@ -113,9 +114,10 @@ void NewMenu::ConfirmationAcheter(int confirmation) {
   // An entry without a sprite sells nothing.
   if (name.empty() || !menu::affords(prefs.getInt("Score"), Prix[choix]) || menu::occursIn(name, armes)) return;
   GameManager::AddScore(Prix[choix]);
-  const std::string bought = armes + name;
-  if (bought.find(videoMarker) == std::string::npos) {
-    prefs.setString("Armes", bought);
+  // The entry decides, not the stored text: a stored "Armes" holding the marker must not make
+  // a paid weapon go unrecorded.
+  if (!video) {
+    prefs.setString("Armes", armes + name);
     Prix[choix] = 0;
     menu::setText(prixText, "0");
     achete = true;

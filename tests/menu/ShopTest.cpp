@@ -142,6 +142,13 @@ TEST_F(Shop, TheExactPriceIsEnough) {
   EXPECT_EQ(w->prefs().getString("Armes"), "couteauak47");
 }
 
+TEST_F(Shop, AWeaponPaidForIsRecordedWhateverTheStoredListHolds) {
+  openShop(1000, gunEntry, "couteauplayVideo");
+  buy();
+  EXPECT_EQ(score(), 700);
+  EXPECT_EQ(w->prefs().getString("Armes"), "couteauplayVideogun");
+}
+
 TEST_F(Shop, BuyingTheShotgunAlsoCountsThePistolAsOwned) {
   openShop(1500, shotgunEntry);
   buy();
