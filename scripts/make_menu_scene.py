@@ -66,7 +66,7 @@ def options_panel():
     old_menu = obj("VersAncienMenu", [{"type": "SceneLink", "fields": {"scene": LEGACY_SCENE}}])
     children = [
         label("Titre", "OPTIONS", 0, 120, 600, 60, 44, GOLD),
-        label("Texte", "L'ancien menu garde le sélecteur de niveaux et l'achat direct des armes.", 0, 50, 640, 70, 24,
+        label("Texte", "Le menu classique : niveaux aux flèches, achat direct des armes.", 0, 50, 640, 70, 24,
               MUTED),
         button("AncienMenu", "ANCIEN MENU", 0, -40, 380, 64, BLUE,
                [call(f"{UI}/Options/Liens/VersAncienMenu", "SceneLink", "Load")], 30),

@@ -75,7 +75,7 @@ def purchase_dialog(canvas, menu):
 def no_network_notice(canvas, menu):
     """Shown when the connectivity check failed; its button reopens the shop."""
     ok = button("Ok", "D'ACCORD", 0, -70, 260, 64, BLUE, [call(menu, "NewMenu", "canvasArmesActive")], 30)
-    return dialog("PasDeConnexion", "Pas de connexion internet : la vidéo ne peut pas être montrée et la boutique est fermée.",
+    return dialog("PasDeConnexion", "Pas de connexion internet : vidéos et achats sont indisponibles.",
                   [ok])
 
 

@@ -14,7 +14,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
 INK = [0.95, 0.96, 0.98, 1]
 MUTED = [0.62, 0.66, 0.74, 1]
 BACKDROP = [0.06, 0.07, 0.10, 1]
-PANEL = [0.12, 0.14, 0.19, 0.96]
+PANEL = [0.12, 0.14, 0.19, 1]
 GREEN = [0.16, 0.62, 0.36, 1]
 BLUE = [0.20, 0.44, 0.82, 1]
 SLATE = [0.26, 0.29, 0.36, 1]
@@ -94,7 +94,7 @@ def panel_box(name, width, height, x=0, y=0, color=PANEL):
 def dialog(name, message, buttons, active=False, height=280):
     """A modal dialog: a dim layer over everything, a box, a message and its buttons."""
     children = [obj("Voile", [stretch(), image(None, DIM)]), panel_box("Boite", 620, height)]
-    children.append(label("Message", message, 0, 50, 560, 120, 34, INK))
+    children.append(label("Message", message, 0, 50, 540, 120, 30, INK))
     children += buttons
     return obj(name, [stretch()], children, active=active)
 
