@@ -16,6 +16,13 @@ void GestionsArene::reflect(Reflector<GestionsArene>& r) {
   r.field("Enemy", &GestionsArene::Enemy);
   r.state("EnemyModifications", &GestionsArene::EnemyModifications);
   r.state("timeInGame", &GestionsArene::timeInGame);
+  r.check(&GestionsArene::faultInData);
+}
+
+std::string GestionsArene::faultInData(const GestionsArene& spawner) {
+  if (!spawner.Spawn1) return "GestionsArene needs \"Spawn1\", the object whose position new enemies take";
+  if (!spawner.Enemy) return "GestionsArene needs \"Enemy\", the template it instantiates";
+  return {};
 }
 
 void GestionsArene::update() {

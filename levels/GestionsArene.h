@@ -5,6 +5,8 @@
 // that frame's time is dropped.
 #pragma once
 
+#include <string>
+
 #include "platform/Component.h"
 #include "platform/Object.h"
 #include "platform/Reflection.h"
@@ -21,6 +23,8 @@ class GestionsArene : public Component {
   Ref<GameObject> Enemy;
 
   GameObject* lastSpawned() const { return EnemyModifications.get(); }
+  // Why a loaded spawner could never spawn, or "".
+  static std::string faultInData(const GestionsArene& spawner);
 
  protected:
   void update() override;

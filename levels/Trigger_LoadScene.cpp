@@ -26,6 +26,16 @@ int decimalOrZero(std::string_view text) {
 void Trigger_LoadScene::reflect(Reflector<Trigger_LoadScene>& r) {
   r.field("sceneName", &Trigger_LoadScene::sceneName);
   r.state("index", &Trigger_LoadScene::index);
+  r.check(&Trigger_LoadScene::faultInData);
+}
+
+std::string Trigger_LoadScene::faultInData(const Trigger_LoadScene& exit) {
+  // Entries reach only the components on the trigger collider's own object.
+  for (const auto& component : exit.gameObject().components()) {
+    const auto* collider = dynamic_cast<const Collider*>(component.get());
+    if (collider && collider->isTrigger) return {};
+  }
+  return "Trigger_LoadScene needs a trigger collider on its object (a collider with \"isTrigger\": true)";
 }
 
 std::optional<int> Trigger_LoadScene::levelNumberIn(std::string_view name) {

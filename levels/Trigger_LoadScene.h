@@ -25,6 +25,8 @@ class Trigger_LoadScene : public Component {
 
   // The level number in a scene name, or none when the name is too short to carry one.
   static std::optional<int> levelNumberIn(std::string_view name);
+  // Why a loaded exit could never fire, or "".
+  static std::string faultInData(const Trigger_LoadScene& exit);
 
  protected:
   void onTriggerEnter(Collider& other) override;
