@@ -17,7 +17,7 @@ EASINGS = range(0, 33)   # the tween service's easing values
 LOOP_KINDS = {"none": 0, "loop": 1, "pingpong": 2}
 SHAPES = {"box": 1, "sphere": 2, "capsule": 3, "cylinder": 4, "plane": 5}
 GUARD_WEAPONS = {"knife": 0, "rifle": 1, "shotgun": 2}
-GUARD_ATTACK_STATE = 4
+IGNORE_RAYCAST_LAYER = 2
 
 MATERIALS = {
     "Exit": {"color": [0.3, 0.9, 0.4, 0.6]},
@@ -84,10 +84,14 @@ def box_collider(size, trigger=False):
 
 
 def game_object(name, position=(0, 0, 0), components=(), children=(), rotation=None, scale=None,
-                tag=None, active=True):
+                tag=None, active=True, layer=0):
     obj = {"name": _name("name", name)}
     if tag:
         obj["tag"] = tag
+    if layer:
+        if isinstance(layer, bool) or layer not in range(32):
+            raise ValueError(f"layer: expected 0..31, got {layer!r}")
+        obj["layer"] = layer
     if not active:
         obj["active"] = False
     obj["position"] = _vector("position", position, 3)
@@ -114,10 +118,11 @@ def exit_trigger(scene_name, position, size=(3, 2, 3), name="Exit"):
     if min(size) <= 0:
         raise ValueError(f"size: every side must be positive, got {size}")
     pad = game_object("Pad", (0, 0.05, 0), [mesh("box", "Exit", cast_shadows=False)], scale=(size[0], 0.1, size[2]))
+    # On the layer ray casts skip, so sight lines and shots pass through the volume.
     volume = game_object("Volume", (0, size[1] / 2, 0), [
         box_collider(size, trigger=True),
         {"type": "Trigger_LoadScene", "fields": {"sceneName": scene_name}},
-    ])
+    ], layer=IGNORE_RAYCAST_LAYER)
     return game_object(name, position, children=[pad, volume])
 
 
