@@ -12,8 +12,8 @@ class Anim_RotateLoop : public Anim_Base {
 
   Anim_RotateLoop() : Anim_Base(Ease::InOutSine) {}
 
-  float time = 1.0f;       // seconds per pass
-  Vector3 angles{0.0f};    // world Euler angles of the far end, degrees
+  float time = 1.0f;     // seconds per pass
+  Vector3 angles{0.0f};  // world Euler angles of the far end, degrees
 
  protected:
   void start() override;

@@ -12,8 +12,8 @@ class Anim_Scale : public Anim_Base {
 
   Anim_Scale() : Anim_Base(Ease::InOutSine) {}
 
-  Vector2 time{1.0f, 1.0f};    // x: seconds per pass
-  Vector2 scale{1.5f, 1.5f};   // x and y of the far end; its z is always 1
+  Vector2 time{1.0f, 1.0f};   // x: seconds per pass
+  Vector2 scale{1.5f, 1.5f};  // x and y of the far end; its z is always 1
 
  protected:
   void start() override;

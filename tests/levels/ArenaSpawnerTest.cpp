@@ -43,7 +43,7 @@ struct Arena {
 
 struct FrameCase {
   const char* name;
-  std::vector<float> frames;   // seconds
+  std::vector<float> frames;      // seconds
   std::vector<int> spawnedAfter;  // after each frame
   float timeScale = 1.0f;
 };
