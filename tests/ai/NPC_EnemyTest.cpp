@@ -496,6 +496,24 @@ TEST(NPC_Enemy, GuardsPlacedInASceneFileFindTheirPartsAndGoAboutTheirWork) {
   for (const std::string& line : w->log().lines()) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("NPC_Enemy")));
 }
 
+TEST(NPC_Enemy, TheSameSeedPlaysTheSameGuardsBitForBit) {
+  auto play = [](std::uint32_t seed) {
+    test::TestWorld w(seed);
+    w->loadSceneFileNow(test::fixture("scenes/guards_placed.json"));
+    w.run(1, test::guardFrame);
+    w->find("Enemies/Sentry")->getComponent<NPC_Enemy>()->SetTargetPos({5, 0, -8});
+    w.run(400, test::guardFrame);
+    std::vector<float> poses;
+    for (const char* path : {"Enemies/Sentry", "Enemies/Rover", "Enemies/Walker"}) {
+      const Transform& t = w->find(path)->transform();
+      for (float v : {t.position().x, t.position().z, t.rotation().w, t.rotation().y}) poses.push_back(v);
+    }
+    return poses;
+  };
+  EXPECT_EQ(play(3), play(3));
+  EXPECT_NE(play(3), play(4)) << "the roamer's turns come from the world's generator";
+}
+
 // ---- Parts the level data left out -----------------------------------------------------------
 
 TEST(NPC_Enemy, AGuardWithoutItsPartsSaysSoOnceAndGoesOn) {
