@@ -349,7 +349,9 @@ TEST(NPC_Enemy, EachWeaponStrikesOrShootsOnceAfterItsActionTime) {
     g.run(1);
     EXPECT_EQ(shotsInFlight(g.world()), c.shots);
     EXPECT_EQ(g.world().service<Audio>().recentPlays().size(), static_cast<std::size_t>(c.shots));
-    if (c.shots > 0) EXPECT_EQ(playsOf(g.world(), c.clip), c.shots);
+    if (c.shots > 0) {
+      EXPECT_EQ(playsOf(g.world(), c.clip), c.shots);
+    }
     for (const GameObject* o : g.world().objects()) {
       if (!o->getComponent<Proyectile_Simple>()) continue;
       const float yaw = o->transform().eulerAngles().y;

@@ -46,7 +46,9 @@ std::vector<int> walk(GuardWorld& g, NPC_Enemy& guard, int frames) {
   for (int i = 0; i < frames; ++i) {
     g.run(1);
     if (guard.patrolTarget() == heading) continue;
-    if (heading) EXPECT_LE(flatDistance(guard.transform().position(), heading->GetPosition()), 1.5f) << "frame " << i;
+    if (heading) {
+      EXPECT_LE(flatDistance(guard.transform().position(), heading->GetPosition()), 1.5f) << "frame " << i;
+    }
     heading = guard.patrolTarget();
     order.push_back(indexOf(g, heading));
   }
