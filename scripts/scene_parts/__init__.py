@@ -1,0 +1,1 @@
+"""Pieces of scene files (docs/scene-format.md) that level scripts assemble."""
