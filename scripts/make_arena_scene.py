@@ -56,7 +56,7 @@ def scene():
     return {
         "settings": {"navigation": {"agentRadius": 0.4}},
         "materials": MATERIALS,
-        "templates": [parts.guard_template("Guard", weapon="rifle"), parts.enemy_shot_template()],
+        "templates": [parts.arena_guard_template("Guard", weapon="rifle"), parts.guards.enemy_projectile_template()],
         "objects": [
             {"name": "Manager", "components": [{"type": "GameManager", "fields": {"NPCs": "Enemies"}}]},
             {"name": "CameraRig", "components": [{"type": "GameCamera", "fields": {"targetCamera": "CameraRig"}}],
@@ -68,8 +68,8 @@ def scene():
                 *walls(),
             ]),
             parts.game_object("Spawners", children=[
-                parts.arena_spawner((HALF - 2, 0, HALF - 2), spawn_yaw=225, name="NorthWest", parent="Spawners"),
-                parts.arena_spawner((-HALF + 2, 0, -HALF + 2), spawn_yaw=45, name="SouthEast", parent="Spawners"),
+                parts.arena_spawner((HALF - 2, HALF - 2), spawn_yaw=225, name="NorthWest", parent="Spawners"),
+                parts.arena_spawner((-HALF + 2, -HALF + 2), spawn_yaw=45, name="SouthEast", parent="Spawners"),
             ]),
             parts.game_object("Enemies"),
             parts.game_object("Scenery", children=scenery()),

@@ -13,16 +13,19 @@ import json
 import math
 import numbers
 
+try:
+    from . import guards
+except ImportError:  # run as a script, or with scene_parts/ on the path
+    import guards
+
 EASINGS = range(0, 33)   # the tween service's easing values
 LOOP_KINDS = {"none": 0, "loop": 1, "pingpong": 2}
 SHAPES = {"box": 1, "sphere": 2, "capsule": 3, "cylinder": 4, "plane": 5}
-GUARD_WEAPONS = {"knife": 0, "rifle": 1, "shotgun": 2}
 IGNORE_RAYCAST_LAYER = 2
 
 MATERIALS = {
     "Exit": {"color": [0.3, 0.9, 0.4, 0.6]},
     "Guard": {"color": [0.8, 0.2, 0.2, 1]},
-    "Shot": {"color": [1, 0.85, 0.2, 1]},
     "Fan": {"color": [0.6, 0.62, 0.66, 1]},
     "Beacon": {"color": [0.9, 0.25, 0.1, 1]},
     "Crate": {"color": [0.62, 0.45, 0.25, 1]},
@@ -134,45 +137,21 @@ def end_section(children, name="EndSection"):
 
 # ---- arena ----------------------------------------------------------------------------------
 
-def guard_template(name="Guard", weapon="knife", shot_template="EnemyShot"):
-    """A guard to instantiate: tag "Enemy", a navigation agent, a kinematic body with a capsule
-    the player's shots hit, a model child carrying the animation controller and a weapon pivot.
-    Its idle state is left to the spawner, which makes every copy attack."""
-    if weapon not in GUARD_WEAPONS:
-        raise ValueError(f"weapon: expected one of {', '.join(GUARD_WEAPONS)}, got {weapon!r}")
-    name = _name("name", name)
-    guard = {
-        "navMeshAgent": name, "npcAnimator": f"{name}/Model", "weaponPivot": f"{name}/Pivot",
-        "weaponType": GUARD_WEAPONS[weapon],
-    }
-    if shot_template:
-        guard["proyectileTemplate"] = {"template": _name("shot_template", shot_template)}
-    return game_object(name, (0, 0, 0), tag="Enemy", components=[
-        {"type": "NavMeshAgent", "fields": {"speed": 7, "radius": 0.4, "height": 1.8}},
-        {"type": "Rigidbody", "fields": {"isKinematic": True, "useGravity": False, "freezeRotation": True}},
-        {"type": "CapsuleCollider", "fields": {"radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}},
-        {"type": "NPC_Enemy", "fields": guard},
-    ], children=[
-        game_object("Model", (0, 0.9, 0), [mesh("capsule", "Guard"), {"type": "Animator"}], scale=(0.8, 0.9, 0.8)),
-        game_object("Pivot", (0, 1.2, 0.5)),
-    ])
-
-
-def enemy_shot_template(name="EnemyShot"):
-    """A guard's rifle or shotgun shot: hurts the player, flies 0.5 units a frame for 3 s."""
-    return game_object(name, (0, 0, 0), components=[
-        mesh("sphere", "Shot", cast_shadows=False),
-        {"type": "Rigidbody", "fields": {"isKinematic": True, "useGravity": False}},
-        {"type": "SphereCollider", "fields": {"radius": 0.1, "isTrigger": True}},
-        {"type": "Proyectile_Simple", "fields": {"collisionTarget": 0, "lifeTime": 3, "speed": 0.5}},
-    ], scale=(0.2, 0.2, 0.2))
+def arena_guard_template(name="Guard", weapon="rifle"):
+    """The guard a spawner copies: the shared guard (scene_parts/guards.py) as a template. Its
+    idle state is left as "roamer"; the spawner makes every copy attack. Scenes that use it also
+    need guards.enemy_projectile_template() for the rifle and shotgun."""
+    return guards.guard(_name("name", name), [0, 0], 0, weapon, "roamer")
 
 
 def arena_spawner(spawn_position, spawn_yaw=0.0, enemy_template="Guard", name="Arena", parent=""):
     """A spawner that sends a copy of `enemy_template`, attacking, every 5 s from its spawn point
-    (a child "Spawn1" at `spawn_position`, facing `spawn_yaw` degrees). Each spawner has one
-    spawn point; an arena with several points has several spawners, each adding one guard per 5 s."""
+    (a child "Spawn1" at `spawn_position`, [x, z] on the floor or [x, y, z] where the guard's
+    origin goes, facing `spawn_yaw` degrees). Each spawner has one spawn point; an arena with
+    several points has several spawners, each adding one guard per 5 s."""
     name = _name("name", name)
+    if isinstance(spawn_position, (list, tuple)) and len(spawn_position) == 2:
+        spawn_position = (spawn_position[0], guards.GUARD_HEIGHT / 2, spawn_position[1])
     spawn = game_object("Spawn1", _vector("spawn_position", spawn_position, 3),
                         rotation=(0, _number("spawn_yaw", spawn_yaw), 0))
     return game_object(name, components=[{"type": "GestionsArene", "fields": {
@@ -256,11 +235,11 @@ def sample_scene(next_scene="Niveau2"):
     (regenerate it with `python3 scripts/scene_parts/level_parts.py OUTPUT` after a change here)."""
     return {
         "materials": MATERIALS,
-        "templates": [guard_template(), enemy_shot_template()],
+        "templates": [arena_guard_template(), guards.enemy_projectile_template()],
         "objects": [
             {"name": "Manager", "components": [{"type": "GameManager", "fields": {"endSection": "EndSection"}}]},
             end_section([exit_trigger(next_scene, (4, 0, 0), size=(2, 2, 2))]),
-            arena_spawner((-6, 0, 6), spawn_yaw=90),
+            arena_spawner((-6, 6), spawn_yaw=90),
             reset_key(),
             game_object("Scenery", children=[
                 rotating_fan((-4, 2, -4)),

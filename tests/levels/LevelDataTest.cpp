@@ -114,7 +114,7 @@ TEST(LevelData, TheSampleSceneryMovesAndItsSpawnerSendsAttackers) {
   world.step(12.0f);
   const GameObject* guard = world.find("Arena")->getComponent<GestionsArene>()->lastSpawned();
   ASSERT_NE(guard, nullptr);
-  EXPECT_EQ(guard->transform().position(), Vector3(-6, 0, 6));
+  EXPECT_EQ(guard->transform().position(), Vector3(-6, 1, 6));
   EXPECT_EQ(world.findAllWithTag("Enemy").size(), 1u);
 }
 
