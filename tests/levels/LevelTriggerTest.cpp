@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/NPC_Enemy.h"
 #include "engine/input/InputService.h"
 #include "levels/ResetDemo.h"
 #include "levels/Trigger_LoadScene.h"
@@ -160,6 +161,32 @@ TEST(LevelExit, TwoEntriesInOneFrameAskForTheSameScene) {
   EXPECT_EQ(rig.w->currentSceneName(), "Niveau12");
   EXPECT_TRUE(rig.w->log().lines().empty()) << "no request for a scene named by the digits alone";
   EXPECT_EQ(rig.w->prefs().getInt("Niveau"), 12);
+}
+
+// The player's level with its four guards; its end section gets an exit behind the player.
+TEST(LevelExit, ClearingALevelOpensTheExitAndWalkingInLoadsTheNext) {
+  test::TempFolder folder;
+  std::vector<SceneEntry> list = buildListIn(folder);
+  list[1] = {"Niveau1", test::fixture("scenes/player.json")};
+  test::TestWorld w(1, list);
+  w->loadSceneNow(1);
+  GameObject& end = *w->find("End");
+  Collider& volume = test::addBox(*w, "Exit", {-4, 1, 0}, {2, 2, 2}, 2, &end.transform());
+  volume.isTrigger = true;
+  volume.gameObject().addComponent<Trigger_LoadScene>().sceneName = "Niveau2";
+  w.run(1, 1.0f / 60.0f);
+  ASSERT_FALSE(end.activeSelf());
+
+  for (GameObject* guard : w->findAllWithTag("Enemy")) guard->getComponent<NPC_Enemy>()->Damage();
+  w.run(1, 1.0f / 60.0f);
+  ASSERT_TRUE(end.activeSelf());
+
+  // Down the screen is world -x.
+  InputService::of(*w).keyPressed(keys::DownArrow);
+  for (int frame = 0; frame < 120 && w->currentSceneIndex() == 1; ++frame) w.run(1, 1.0f / 60.0f);
+  EXPECT_EQ(w->currentSceneName(), "Niveau2");
+  EXPECT_EQ(w->prefs().getInt("Niveau"), 2);
+  EXPECT_EQ(w->prefs().getInt("Score"), 400);
 }
 
 struct KeyCase {
