@@ -365,6 +365,21 @@ TEST(NPC_Enemy, EachWeaponStrikesOrShootsOnceAfterItsActionTime) {
   }
 }
 
+TEST(NPC_Enemy, EveryWeaponKillsThePlayerItFindsAhead) {
+  struct Case {
+    Weapon weapon;
+    float ahead;
+  };
+  for (const Case& c : {Case{Weapon::KNIFE, 1.2f}, Case{Weapon::RIFLE, 8.0f}, Case{Weapon::SHOTGUN, 8.0f}}) {
+    SCOPED_TRACE(static_cast<int>(c.weapon));
+    GuardWorld g;
+    NPC_Enemy& guard = inspectingInPlace(g, {5, 1, 5}, {c.weapon, State::IDLE_STATIC});
+    g.placePlayerBefore(guard, c.ahead);
+    // Stopped at the death: the manager's revive offer a second later is not part of this.
+    EXPECT_GT(g.runUntil(60, [&] { return playerStruck(g); }), 10) << "after 0.2 s of sight";
+  }
+}
+
 TEST(NPC_Enemy, EndAttackByNameSendsTheGuardToInspect) {
   GuardWorld g;
   NPC_Enemy& guard = g.spawn({0, 1, 0}, 0.0f, {Weapon::SHOTGUN, State::IDLE_STATIC});
