@@ -228,6 +228,20 @@ TEST_F(DecorativeTweens, LocalLevitateTakesItsTargetFromTheWorldHeight) {
   EXPECT_FLOAT_EQ(crate.transform().localPosition().y, 1.0f);
 }
 
+TEST_F(DecorativeTweens, UnusableSettingsMoveNothingAndNeverStall) {
+  GameObject& crate = make("crate");
+  crate.transform().setPosition({1, 2, 3});
+  crate.addComponent<Anim_Levitate>();  // no time, no height
+  GameObject& fan = make("fan");
+  auto& spin = fan.addComponent<Anim_Rotate>();
+  spin.rotateLoopTime = 0.0f;  // a pass per frame, each a full turn
+  runFor(1.0f);
+  EXPECT_EQ(crate.transform().position(), Vector3(1, 2, 3));
+  EXPECT_NEAR(angleBetween(fan.transform().eulerAngles().z, 0.0f), 0.0f, 0.05f);
+  EXPECT_EQ(tweensOn(fan), 1) << "one pass waiting for the next frame, not a loop within one";
+  EXPECT_TRUE(w->log().lines().empty());
+}
+
 TEST_F(DecorativeTweens, RotateLoopSwingsTheShorterWay) {
   struct SwingCase {
     const char* name;
