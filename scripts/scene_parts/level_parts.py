@@ -167,13 +167,14 @@ def reset_key(name="Reset"):
 
 # ---- decorations ----------------------------------------------------------------------------
 
-def rotating_fan(position, name="Fan", seconds_per_turn=1.0, clockwise=False, easetype=21):
+def rotating_fan(position, name="Fan", seconds_per_turn=1.0, clockwise=True, easetype=21):
     """A fan lying flat that spins for ever about its own z axis (Anim_Rotate): the object is
-    tilted so that z points up, and the blades are a child."""
+    tilted so that z points up, and the blades are a child. A positive turn about an axis that
+    points up is clockwise seen from above (and on the level camera's screen)."""
     seconds = _number("seconds_per_turn", seconds_per_turn, 0.01)
     blades = game_object("Blades", (0, 0, 0), [mesh("box", "Fan")], scale=(3, 0.25, 0.1))
     return game_object(name, position, [{"type": "Anim_Rotate", "fields": {
-        "rotateLoopTime": seconds, "rotateLeft": not clockwise, "easetype": _easing(easetype), "addValue": 360,
+        "rotateLoopTime": seconds, "rotateLeft": bool(clockwise), "easetype": _easing(easetype), "addValue": 360,
     }}], [blades], rotation=(-90, 0, 0))
 
 
