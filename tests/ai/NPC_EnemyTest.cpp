@@ -178,6 +178,21 @@ TEST(NPC_Enemy, SightingsAndNoisesByIdleKindAndState) {
   }
 }
 
+TEST(NPC_Enemy, AnInspectingGuardFindsTheLongWayRound) {
+  // A maze of staggered walls between the guard and the place it heard something.
+  GuardWorld g;
+  for (int i = 0; i < 6; ++i) {
+    const float z = -8.0f + 3.0f * static_cast<float>(i);
+    const float x = i % 2 == 0 ? 3.0f : -3.0f;
+    test::addBox(g.world(), "Maze", {x, 1, z}, {22, 2, 0.5f});
+  }
+  g.world().service<Navigation>().bake();
+  NPC_Enemy& guard = g.spawn({0, 1, -11}, 0.0f, {Weapon::KNIFE, State::IDLE_ROAMER});
+  g.run(1);
+  guard.SetAlertPos({0, 0, 10});
+  EXPECT_GT(g.runUntil(1500, [&] { return flatDistance(guard.transform().position(), {0, 0, 10}) < 1.5f; }), 0);
+}
+
 TEST(NPC_Enemy, AfterAnAttackTheGuardInspectsTheLatestTarget) {
   GuardWorld g;
   NPC_Enemy& guard = g.spawn({5, 1, 5}, 0.0f, {Weapon::SHOTGUN, State::IDLE_ROAMER});
