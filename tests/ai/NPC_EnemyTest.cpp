@@ -183,14 +183,20 @@ TEST(NPC_Enemy, AnInspectingGuardFindsTheLongWayRound) {
   GuardWorld g;
   for (int i = 0; i < 6; ++i) {
     const float z = -8.0f + 3.0f * static_cast<float>(i);
-    const float x = i % 2 == 0 ? 3.0f : -3.0f;
-    test::addBox(g.world(), "Maze", {x, 1, z}, {22, 2, 0.5f});
+    // From the floor's edge to 8 short of the other side, on alternate sides.
+    const float x = i % 2 == 0 ? -11.0f : 11.0f;
+    test::addBox(g.world(), "Maze", {x, 1, z}, {38, 2, 0.5f});
   }
-  g.world().service<Navigation>().bake();
+  Navigation& navigation = g.world().service<Navigation>();
+  navigation.bake();
+  const std::vector<Vector3> way = navigation.calculatePath({0, 0, -11}, {0, 0, 10});
+  float length = 0.0f;
+  for (std::size_t i = 1; i < way.size(); ++i) length += glm::distance(way[i - 1], way[i]);
+  ASSERT_GT(length, 90.0f) << "the maze is a long way round";
   NPC_Enemy& guard = g.spawn({0, 1, -11}, 0.0f, {Weapon::KNIFE, State::IDLE_ROAMER});
   g.run(1);
   guard.SetAlertPos({0, 0, 10});
-  EXPECT_GT(g.runUntil(1500, [&] { return flatDistance(guard.transform().position(), {0, 0, 10}) < 1.5f; }), 0);
+  EXPECT_GT(g.runUntil(2000, [&] { return flatDistance(guard.transform().position(), {0, 0, 10}) < 1.5f; }), 0);
 }
 
 TEST(NPC_Enemy, AfterAnAttackTheGuardInspectsTheLatestTarget) {
