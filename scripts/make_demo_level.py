@@ -9,6 +9,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import guards  # noqa: E402
+import sight  # noqa: E402
 def compact(x, ind=0):
     s=json.dumps(x, ensure_ascii=False)
     if len(s)+ind < 110: return s
@@ -75,7 +76,7 @@ def player(name="Player", pos=(-14,1.02,0)):
         {"type":"PlayerBehavior","fields":{"gunClip":"gunshot","hitTestPivot":name+"/HitTestPivot","gunPivot":name+"/GunPivot",
             "proyectileTemplate":{"template":"Bullet"},"proyectileBazooka":{"template":"Rocket"},"animator":name+"/Model",
             "zoneHit":True,"JoystickNumber":1}}],
-     "children":[{"name":"Model","rotation":[0,90,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Player"}},{"type":"Animator"}]},
+     "children":[{"name":"Model","rotation":[0,90,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Player"}},{"type":"Animator","fields":{"controller":"Player"}}]},
                  {"name":"GunPivot","position":[0.8,0,0]},
                  {"name":"HitTestPivot","position":[0.3,0,0],"rotation":[0,0,-90]}]}
 
@@ -90,8 +91,18 @@ def streak(material, width=0.13, length=0.7):
             "components":[{"type":"MeshRenderer","fields":{"shape":3,"material":material,"castShadows":False}}]}
 rocket_look={"name":"Warhead","scale":[0.5,0.5,0.8],"components":[{"type":"MeshRenderer","fields":{"shape":2,"material":"Rocket","castShadows":False}}]}
 
-def guard(name, pos, yaw, weapon=0, idle=0):
-    return guards.guard(name, pos, yaw, weapon, idle, parent_path="Enemies")
+CONE_MATERIALS = {}
+
+# Eyes at floor level: the sight ray starts 2 up, under the walls' tops, and the cone lies on
+# the floor. Each guard's cone has a material of its own (the sensor colours it).
+def guard(name, pos, yaw, weapon=0, idle=0, patrol=None, eyes=True):
+    g = guards.guard(name, pos, yaw, weapon, idle, patrol, parent_path="Enemies")
+    if not eyes:
+        return g
+    sensor, materials = sight.guard_sight(name, npc_base="Enemies/" + name, idle_color=[0.3, 0.85, 0.4, 0.22])
+    CONE_MATERIALS.update(materials)
+    g["children"].append({"name": "Eyes", "position": [0, -guards.GUARD_HEIGHT / 2, 0], "components": [sensor]})
+    return g
 
 def exit_pad(pos):
     return {"name":"Exit","active":False,"position":pos,"scale":[3,0.1,3],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Exit","castShadows":False}}]}
@@ -100,19 +111,22 @@ def floor(size=80):
 level=[
     floor(),
     wall("WallNorth",20,0,0.6,56.6), wall("WallSouth",-20,0,0.6,56.6), wall("WallEast",0,-28,40,0.6), wall("WallWest",0,28,40,0.6),
-    wall("Cover1",-6,-8,0.6,10), wall("Cover2",-6,10,0.6,8), wall("Cover3",4,0,8,0.6), wall("Cover4",10,-14,0.6,12), wall("Cover5",12,14,10,0.6),
+    wall("StartCover",-10,0,0.6,8), wall("Cover1",-6,-8,0.6,10), wall("Cover2",-6,10,0.6,8), wall("Cover3",4,0,8,0.6), wall("Cover4",10,-14,0.6,12), wall("Cover5",12,14,10,0.6),
     box("Crate1",[-10,0.6,-18],[1.2,1.2,1.2],"Crate","Finish"), box("Crate2",[2,0.6,18],[1.2,1.2,1.2],"Crate","Finish"),
     exit_pad([16,0.05,22])]
-demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,4],270,1), guard("Guard3",[8,20],200,2)]
-crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-10,1.02,0],"components":[
+# A round about the east wall's south end: four nodes, looped.
+round_chain, round_start = guards.patrol_chain("Ronde", [[16,-24],[16,-4],[5,-4],[5,-24]], loop=True)
+demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,6],270,"rifle","roamer"),
+             guard("Guard3",[16,-24],0,"shotgun","patrol",round_start), guard("Guard4",[17,23],225,"rifle","static")]
+crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-12,1.02,0],"components":[
     {"type":"MeshRenderer","fields":{"shape":4,"material":"Crosshair","castShadows":False}}],"scale":[0.6,0.02,0.6]}
 joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":2}}],[
     obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img("knob_background",color=[1,1,1,0.7])]),
     obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img("knob",color=[1,1,1,0.85]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
-def level_scene(level, level_guards, start):
+def level_scene(level, level_guards, start, extra=()):
   return {
- "materials":{"Floor":{"color":[0.55,0.57,0.52,1]},"Wall":{"color":[0.35,0.37,0.42,1]},"Crate":{"color":[0.55,0.4,0.25,1]},
+ "materials":{**CONE_MATERIALS,"Floor":{"color":[0.55,0.57,0.52,1]},"Wall":{"color":[0.35,0.37,0.42,1]},"Crate":{"color":[0.55,0.4,0.25,1]},
               "Guard":{"color":[0.8,0.2,0.2,1]},"Player":{"color":[0.2,0.5,0.9,1]},"Exit":{"color":[0.3,0.9,0.4,0.6]},
               "Shot":{"color":[1,0.92,0.35,1]},"Rocket":{"color":[1,0.45,0.1,1]},"EnemyShot":{"color":[1,0.25,0.55,1]},
               "Crosshair":{"color":[1,1,1,0.55]}},
@@ -125,7 +139,7 @@ def level_scene(level, level_guards, start):
   {"name":"Level","children":level},
   player(pos=start), crosshair,
   {"name":"Respawn","tag":"Respawn","position":list(start)},
-  {"name":"Enemies","children":level_guards},
+  {"name":"Enemies","children":level_guards}, *extra,
   obj("HUD",[{"type":"Canvas","fields":{"referenceHeight":720}}],hud),
   joystick,
   obj("PauseMenu",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":1}}],[
@@ -135,11 +149,12 @@ def level_scene(level, level_guards, start):
         [obj("Label",[rt(anchorMin=[0,0],anchorMax=[1,1],sizeDelta=[0,0]),text("REPRENDRE",32)])])],active=False),
  ]}
 
-# A small yard for scripted checks of the player: a knife guard to take down, and a rifle guard
-# on patrol duty (no chain: it stands) whom a shot's noise brings over.
+# A small yard for scripted checks of the player: blind guards, so only the script's own noise
+# moves them — a knife guard to take down, and a rifle guard on patrol duty (no chain: it
+# stands) whom a shot's noise brings over.
 training=[floor(50), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_pad([9,0.05,-9])]
-training_guards=[guard("Cible",[6,0],0), guard("Tireur",[0,9],180,1,2)]
+training_guards=[guard("Cible",[6,0],0,eyes=False), guard("Tireur",[0,9],180,1,2,eyes=False)]
 
 scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
-(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0)))+"\n")
+(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0), [round_chain]))+"\n")
 (scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")
