@@ -16,10 +16,12 @@
 #include "platform/Audio.h"
 #include "platform/DebugDraw.h"
 #include "platform/NavMeshAgent.h"
+#include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "player/PlayerBehavior.h"
 #include "player/Proyectile_Simple.h"
 #include "tests/ai/GuardWorld.h"
+#include "tests/physics/PhysicsTestScene.h"
 
 namespace furtif {
 namespace {
@@ -174,6 +176,27 @@ TEST(NPC_Enemy, SightingsAndNoisesByIdleKindAndState) {
     EXPECT_EQ(guard.state(), c.expected);
     EXPECT_EQ(guard.target(), c.targetMoves ? spot : Vector3(0.0f));
   }
+}
+
+TEST(NPC_Enemy, AnInspectingGuardFindsTheLongWayRound) {
+  // A maze of staggered walls between the guard and the place it heard something.
+  GuardWorld g;
+  for (int i = 0; i < 6; ++i) {
+    const float z = -8.0f + 3.0f * static_cast<float>(i);
+    // From the floor's edge to 8 short of the other side, on alternate sides.
+    const float x = i % 2 == 0 ? -11.0f : 11.0f;
+    test::addBox(g.world(), "Maze", {x, 1, z}, {38, 2, 0.5f});
+  }
+  Navigation& navigation = g.world().service<Navigation>();
+  navigation.bake();
+  const std::vector<Vector3> way = navigation.calculatePath({0, 0, -11}, {0, 0, 10});
+  float length = 0.0f;
+  for (std::size_t i = 1; i < way.size(); ++i) length += glm::distance(way[i - 1], way[i]);
+  ASSERT_GT(length, 90.0f) << "the maze is a long way round";
+  NPC_Enemy& guard = g.spawn({0, 1, -11}, 0.0f, {Weapon::KNIFE, State::IDLE_ROAMER});
+  g.run(1);
+  guard.SetAlertPos({0, 0, 10});
+  EXPECT_GT(g.runUntil(2000, [&] { return flatDistance(guard.transform().position(), {0, 0, 10}) < 1.5f; }), 0);
 }
 
 TEST(NPC_Enemy, AfterAnAttackTheGuardInspectsTheLatestTarget) {
@@ -402,6 +425,36 @@ TEST(NPC_Enemy, ARoamerWithNothingAheadHeadsForTheWorldOrigin) {
     g.run(1);
     EXPECT_LT(flatDistance(guard.navMeshAgent->destination(), {0, 0, 0}), 0.3f);
     EXPECT_FLOAT_EQ(guard.navMeshAgent->speed, 7.0f);
+  }
+}
+
+TEST(NPC_Enemy, ARoamerFacingAWallCloserThanThreeBouncesOffIt) {
+  // A corridor 2 wide along z: a turn that faces a side wall closer than 3 sends the guard to the
+  // opposite wall, further the way it faced along the corridor; a turn along it, down the corridor.
+  constexpr float corridorX = -10.0f;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    GuardWorld g(seed);
+    test::addBox(g.world(), "Left", {corridorX - 1.5f, 1, 0}, {1, 2, 30});
+    test::addBox(g.world(), "Right", {corridorX + 1.5f, 1, 0}, {1, 2, 30});
+    test::addBox(g.world(), "EndNorth", {corridorX, 1, 15.5f}, {4, 2, 1});
+    test::addBox(g.world(), "EndSouth", {corridorX, 1, -15.5f}, {4, 2, 1});
+    g.world().service<Navigation>().bake();
+    NPC_Enemy& guard = g.spawn({corridorX, 1, 0}, 90.0f, {Weapon::KNIFE, State::IDLE_ROAMER});
+    guard.navMeshAgent->updateRotation = false;
+    g.run(1);
+    const Vector3 facing = guard.transform().forward();
+    const Vector3 offset = guard.navMeshAgent->destination() - guard.transform().position();
+    if (std::fabs(facing.x) > 1.0f / 3.0f + 0.01f) {
+      EXPECT_LT(offset.x * facing.x, 0.0f) << "on the far side";
+      if (std::fabs(facing.z) > 0.1f) {
+        EXPECT_GT(offset.z * facing.z, 0.0f);
+        EXPECT_NEAR(offset.z, facing.z / std::fabs(facing.x), 0.6f) << "where the bounced ray meets the wall";
+      }
+    } else if (std::fabs(facing.x) < 1.0f / 3.0f - 0.01f) {
+      EXPECT_GT(std::fabs(offset.z), 3.0f) << "down the corridor";
+      EXPECT_GT(offset.z * facing.z, 0.0f);
+    }
   }
 }
 
