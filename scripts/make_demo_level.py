@@ -26,6 +26,15 @@ demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,6],270,"rifle","roam
 training=[floor(50), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_pad([9,0.05,-9])]
 training_guards=[guard("Cible",[6,0],0,eyes=False), guard("Tireur",[0,9],180,1,2,eyes=False)]
 
+# The guards' yard, for scripted checks of the guards: a roamer with a rifle, a knife guard on a
+# four-node round, a shotgun guard at its post, and a wall the player can hide behind.
+guard_yard=[floor(50), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6),
+            wall("WallWest",0,12,24,0.6), wall("AbriEst",-6,9,0.6,6), wall("AbriSud",-10,6,4,0.6), exit_pad([9,0.05,-9])]
+yard_round, yard_round_start = guards.patrol_chain("Ronde", [[-2,-9],[9,-9],[9,-3],[-2,-3]], loop=True)
+yard_guards=[guard("Rodeur",[6,6],200,"rifle","roamer"), guard("Rondier",[-2,-9],90,"knife","patrol",yard_round_start),
+             guard("Poste",[-3,1],333,"shotgun","static")]
+
 scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
 (scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0), [round_chain]))+"\n")
+(scenes/'Gardes.json').write_text(compact(level_scene(guard_yard, yard_guards, (-9.5,1.02,9.5), [yard_round]))+"\n")
 (scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")
