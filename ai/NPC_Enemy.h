@@ -6,9 +6,18 @@
 // sees the previous `currentState`. States without handlers (FIND_WEAPON, KNOCKED_OUT, DEAD, NONE)
 // keep the handlers already installed. The sight sensor reports sightings through SetTargetPos,
 // the player's noise through SetAlertPos; the player's knife and shots call Damage.
+//
+// Speeds: patrol 6, roam 7, inspect 16. Roaming walks 2-4 s and waits 2.5-6.5 s; an inspection
+// waits 2 s on arrival; 0.2 s of the player in the inspect ray, summed over the guard's life,
+// starts an attack. A patrolling guard walks its `patrolNode` chain node by node, starts again
+// from the first node after the last, and after an inspection resumes at the node nearest to it.
+// A part the level data left out (agent, animator, weapon pivot, projectile) is reported once in
+// the log and what needs it is skipped. Once killed, the guard does nothing more in its last frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/Misc_Timer.h"
@@ -76,7 +85,7 @@ class NPC_Enemy : public Component {
   LayerMask hitTestLayer = layers::defaultMask;
   // Origin and direction of attacks.
   Ref<Transform> weaponPivot;
-  // First waypoint of the patrol chain.
+  // First waypoint of the patrol chain, walked while `idleState` is IDLE_PATROL.
   Ref<NPC_PatrolNode> patrolNode;
 
   void SetState(NPC_EnemyState newState);
@@ -94,6 +103,8 @@ class NPC_Enemy : public Component {
 
   NPC_EnemyState state() const { return currentState; }
   Vector3 target() const { return targetPos; }
+  // The waypoint a patrolling guard heads for, or null.
+  NPC_PatrolNode* patrolTarget() const { return nextPatrolNode.get(); }
 
  protected:
   void start() override;
@@ -126,6 +137,21 @@ class NPC_Enemy : public Component {
   void AdvanceIdle();
   void RandomRotate();
   void AttackAction();
+  void strikeWithKnife(const Transform& pivot);
+  void fire(const Transform& pivot, float spreadDegrees);
+
+  // Patrols: the chain from `patrolNode`, walked node by node and started again from the first.
+  void headForPatrolNode(NPC_PatrolNode* node);
+  NPC_PatrolNode* nearestPatrolNode() const;
+  NPC_PatrolNode* patrolNodeAfter(const NPC_PatrolNode& node) const;
+
+  // A part the level data did not supply: the first time, a warning naming it; then silence.
+  enum MissingPart : std::uint8_t { AGENT = 1, ANIMATOR = 2, PIVOT = 4, PROJECTILE = 8 };
+  void reportMissing(MissingPart part, std::string_view field);
+  NavMeshAgent* agent();
+  Animator* animator();
+  // After the first Damage: the guard no longer acts for the rest of its last frame.
+  bool killed() const { return started() && !deadEnemy; }
 
   InitState _initState = nullptr;
   InitState _updateState = nullptr;
@@ -147,6 +173,8 @@ class NPC_Enemy : public Component {
   bool inspectWait = false;
   Misc_Timer attackActionTimer{*this};
   bool actionDone = false;
+  Ref<NPC_PatrolNode> nextPatrolNode;
+  std::uint8_t reportedMissing = 0;
 };
 
 }  // namespace furtif

@@ -1,2 +1,1 @@
-"""Pieces of scene files shared by the scene generators: each function returns plain dicts in
-the scene format (docs/scene-format.md)."""
+"""Pieces of scene files (docs/scene-format.md) that level scripts assemble."""

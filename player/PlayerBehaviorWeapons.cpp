@@ -1,0 +1,188 @@
+// The weapon half of the player: selection (by shop number, by key, restored on start), touch
+// fire, attacks, the knife's delayed hit test and the noise that brings guards.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "ai/NPC_Enemy.h"
+#include "common/GameCamera.h"
+#include "game/GameManager.h"
+#include "platform/Animator.h"
+#include "platform/Audio.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Transform.h"
+#include "platform/World.h"
+#include "player/PlayerBehavior.h"
+
+namespace furtif {
+
+namespace {
+
+constexpr float knifeHitDelay = 0.2f;
+constexpr float knifeReach = 2.0f;
+// The weapon keys' own attack times differ from the shop's.
+constexpr float knifeKeyAttackTime = 0.4f;
+constexpr float pistolKeyAttackTime = 0.3f;
+
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+NPC_Enemy* enemyOf(const RaycastHit& hit) {
+  GameObject* object = hit.gameObject();
+  if (!object || !object->compareTag("Enemy")) return nullptr;
+  return object->getComponent<NPC_Enemy>();
+}
+
+}  // namespace
+
+void PlayerBehavior::SetWeapon(int choix) {
+  const WeaponSpec* spec = weaponSpecOfChoix(choix);
+  if (!spec) return;
+  if (spec->type != PlayerWeaponType::KNIFE &&
+      world().prefs().getString("Armes").find(spec->name) == std::string::npos) {
+    return;
+  }
+  if (spec->type == currentWeapon) return;
+  selectWeapon(*spec);
+}
+
+void PlayerBehavior::selectWeapon(const WeaponSpec& spec) {
+  currentWeapon = spec.type;
+  if (Animator* model = animator.get()) {
+    model->setTrigger("WeaponChange");
+    model->setInteger("WeaponType", spec.anim);
+  }
+  attackTime = spec.attackTime;
+  GameManager::SelectWeapon(spec.type);
+  world().prefs().setString("lastArme", spec.name);
+}
+
+void PlayerBehavior::SetWeapon(PlayerWeaponType weaponType) {
+  if (weaponType != currentWeapon) {
+    currentWeapon = weaponType;
+    Animator* model = animator.get();
+    if (model) model->setTrigger("WeaponChange");
+    const bool keyWeapon = weaponType == PlayerWeaponType::KNIFE || weaponType == PlayerWeaponType::PISTOL;
+    if (keyWeapon) {
+      const WeaponSpec& spec = *weaponSpec(weaponType);
+      attackTime = weaponType == PlayerWeaponType::KNIFE ? knifeKeyAttackTime : pistolKeyAttackTime;
+      if (model) model->setInteger("WeaponType", spec.anim);
+      world().prefs().setString("lastArme", spec.name);
+    }
+  }
+  GameManager::SelectWeapon(weaponType);
+}
+
+void PlayerBehavior::restoreWeapon() {
+  amreChoix = world().prefs().getString("lastArme");
+  if (blank(amreChoix)) {
+    SetWeapon(weaponSpec(PlayerWeaponType::KNIFE)->choix);
+  } else if (const std::optional<PlayerWeaponType> named = weaponNamed(amreChoix)) {
+    SetWeapon(weaponSpec(*named)->choix);
+  }
+}
+
+void PlayerBehavior::readWeaponKeys() {
+  const Input& input = world().service<Input>();
+  if (input.keyDown(keys::Alpha1)) SetWeapon(PlayerWeaponType::KNIFE);
+  if (input.keyDown(keys::Alpha2)) SetWeapon(PlayerWeaponType::PISTOL);
+}
+
+void PlayerBehavior::UnJoystick() {
+  if (!zoneHit) return;
+  const std::optional<Touch> touch = aimingTouch();
+  if (!touch || currentWeapon == PlayerWeaponType::NONE) return;
+  const bool held = touch->phase == TouchPhase::Moved || touch->phase == TouchPhase::Stationary;
+  if (!held || !attackTimer.IsFinished() || !zoneHit) return;
+  Attack(true);
+  if (currentWeapon != PlayerWeaponType::KNIFE) MakeSound(gunClip);
+}
+
+void PlayerBehavior::HitButtonA() {
+  if (currentWeapon == PlayerWeaponType::NONE) return;
+  Attack(true);
+  if (currentWeapon != PlayerWeaponType::KNIFE) MakeSound(gunClip);
+}
+
+void PlayerBehavior::Attack(bool attaque) {
+  if (!attaque) return;
+  if (const WeaponSpec* spec = weaponSpec(currentWeapon)) fire(*spec);
+  setAnimatorBool("Attack", true);
+  cancelInvoke("AttackOver");
+  invoke("AttackOver", attackTime);
+  attackTimer.StartTimer(attackTime);
+}
+
+void PlayerBehavior::fire(const WeaponSpec& spec) {
+  if (spec.projectiles == 0) {
+    // Earlier hit tests still run: two quick stabs strike twice.
+    invoke("DoHitTest", knifeHitDelay);
+    return;
+  }
+  GameCamera::ToggleShake(spec.shakeSeconds);
+  const GameObject* original = (spec.bazookaProjectile ? proyectileBazooka : proyectileTemplate).get();
+  for (int pellet = 0; pellet < spec.projectiles; ++pellet) {
+    if (original) spawnProjectile(*original, spec);
+  }
+  if (!original) world().log().warning("player: " + std::string(spec.name) + " has no projectile template");
+  AlertEnemies(spec.noiseRadius);
+}
+
+void PlayerBehavior::spawnProjectile(const GameObject& original, const WeaponSpec& spec) {
+  const Transform& muzzle = gunPivot ? *gunPivot : transform();
+  GameObject& shot = world().instantiate(original, muzzle.position(), muzzle.rotation());
+  Transform& flight = shot.transform();
+  if (const GameObject* crosshair = mousePointer.get()) flight.lookAt(crosshair->transform().position());
+  Random& random = world().random();
+  switch (spec.spread) {
+    case WeaponSpread::None:
+      break;
+    case WeaponSpread::UniformFloat:
+      flight.rotate({0.0f, random.range(-spec.spreadDegrees, spec.spreadDegrees), 0.0f});
+      break;
+    case WeaponSpread::WholeDegrees: {
+      const int limit = static_cast<int>(spec.spreadDegrees);
+      flight.rotate({0.0f, static_cast<float>(random.range(-limit, limit)), 0.0f});
+      break;
+    }
+  }
+}
+
+void PlayerBehavior::MakeSound(const std::string& originalClip) {
+  world().service<Audio>().playClipAtPoint(originalClip, transform().position());
+}
+
+void PlayerBehavior::AlertEnemies(int radius) {
+  const Transform& pivot = hitTestPivot ? *hitTestPivot : transform();
+  const Vector3 playerPosition = transform().position();
+  const std::vector<RaycastHit> hits =
+      world().service<Physics>().sphereCastAll(pivot.position(), static_cast<float>(radius), pivot.up());
+  for (const RaycastHit& hit : hits) {
+    if (NPC_Enemy* enemy = enemyOf(hit)) enemy->SetAlertPos(playerPosition);
+  }
+}
+
+void PlayerBehavior::DoHitTest() {
+  const Transform& pivot = hitTestPivot ? *hitTestPivot : transform();
+  Physics& physics = world().service<Physics>();
+  const Vector3 origin = pivot.position();
+  const std::vector<RaycastHit> swept = physics.sphereCastAll(origin, knifeReach, pivot.up());
+  for (const RaycastHit& hit : swept) {
+    if (!enemyOf(hit)) continue;
+    // The first collider on the line to the enemy decides: a wall in between saves it.
+    const Vector3 toEnemy = hit.hitObject()->transform().position() - transform().position();
+    if (NPC_Enemy* struck = enemyOf(physics.raycast(origin, toEnemy))) struck->Damage();
+  }
+}
+
+void PlayerBehavior::AttackOver() { setAnimatorBool("Attack", false); }
+
+void PlayerBehavior::setAnimatorBool(std::string_view name, bool value) {
+  if (Animator* model = animator.get()) model->setBool(name, value);
+}
+
+}  // namespace furtif
