@@ -39,7 +39,7 @@ void Menu::reflect(Reflector<Menu>& r) {
   r.field("CChoix", &Menu::CChoix);
   r.field("achete", &Menu::achete);
   r.field("startName", &Menu::startName);
-  r.check([](const Menu& m) { menu::checkShopLists(m.Armes, m.Prix); });
+  r.check([](const Menu& m) { return menu::shopListsFault(m.Armes, m.Prix); });
 
   r.operation("Jouer", &Menu::Jouer);
   r.operation("Niveaux", &Menu::Niveaux);

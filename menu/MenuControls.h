@@ -51,15 +51,16 @@ inline bool isBlank(std::string_view text) {
 // computed wide so that no stored value overflows.
 inline bool affords(int score, int value) { return static_cast<long long>(score) >= -static_cast<long long>(value); }
 
-// Scene files: every shop entry has a sprite and a price at the same index.
-inline void checkShopLists(const std::vector<SpriteRef>& armes, const std::vector<int>& prix) {
+// Scene files: every shop entry has a sprite and a price at the same index. Empty when they do.
+inline std::string shopListsFault(const std::vector<SpriteRef>& armes, const std::vector<int>& prix) {
   if (armes.size() != prix.size()) {
-    throw FieldError("Armes has " + std::to_string(armes.size()) + " entries but Prix has " +
-                     std::to_string(prix.size()) + "; give one price per entry");
+    return "Armes has " + std::to_string(armes.size()) + " entries but Prix has " + std::to_string(prix.size()) +
+           "; give one price per entry";
   }
   for (std::size_t i = 0; i < armes.size(); ++i) {
-    if (!armes[i]) throw FieldError("Armes[" + std::to_string(i) + "] has no sprite; every entry needs one");
+    if (!armes[i]) return "Armes[" + std::to_string(i) + "] has no sprite; every entry needs one";
   }
+  return {};
 }
 
 }  // namespace furtif::menu

@@ -59,7 +59,7 @@ void NewMenu::reflect(Reflector<NewMenu>& r) {
   r.state("achete", &NewMenu::achete);
   r.field("startName", &NewMenu::startName);
   r.state("maxSize", &NewMenu::maxSize);
-  r.check([](const NewMenu& m) { menu::checkShopLists(m.Armes, m.Prix); });
+  r.check([](const NewMenu& m) { return menu::shopListsFault(m.Armes, m.Prix); });
 
   r.operation("canvasGameActive", &NewMenu::canvasGameActive);
   r.operation("canvasOptionsActive", &NewMenu::canvasOptionsActive);

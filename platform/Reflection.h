@@ -218,15 +218,12 @@ class TypeInfo {
   const FieldInfo* findField(std::string_view name) const;
   const OperationInfo* findOperation(std::string_view name) const;
   std::unique_ptr<Component> create() const { return create_(); }
+  // What makes a loaded component unusable ("" when nothing does); see Reflector::check.
+  std::string faultOf(const Component& component) const { return check_ ? check_(component) : std::string(); }
 
   void addField(FieldInfo field);
   void addOperation(OperationInfo operation);
-  // Run by the scene loader once a component's fields are all set; throws FieldError when
-  // they do not fit together (two lists that must be as long as each other...).
-  void setCheck(std::function<void(const Component&)> check) { check_ = std::move(check); }
-  void check(const Component& component) const {
-    if (check_) check_(component);
-  }
+  void setCheck(std::function<std::string(const Component&)> check) { check_ = std::move(check); }
 
  private:
   std::string name_;
@@ -234,7 +231,7 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>()> create_;
   std::vector<FieldInfo> fields_;
   std::vector<OperationInfo> operations_;
-  std::function<void(const Component&)> check_;
+  std::function<std::string(const Component&)> check_;
 };
 
 // Every component type of the program, by name and by C++ type. Filled before main runs.
@@ -278,11 +275,13 @@ class Reflector {
     return *this;
   }
 
-  // A check of the fields taken together, run after a scene file set them: `check` throws
-  // FieldError naming what does not fit.
+  // A check the scene loader runs on every component of this type it loads, once every object
+  // exists and every field is set: `fault` returns what does not fit, and a non-empty result
+  // refuses the file at that component.
   template <class F>
-  Reflector& check(F check) {
-    type_.setCheck([check](const Component& c) { check(static_cast<const T&>(c)); });
+    requires std::is_invocable_r_v<std::string, F, const T&>
+  Reflector& check(F fault) {
+    type_.setCheck([fault](const Component& c) { return std::string(fault(static_cast<const T&>(c))); });
     return *this;
   }
 

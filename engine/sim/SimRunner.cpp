@@ -3,12 +3,19 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 
 #include "engine/scene/SceneLoader.h"
 #include "engine/sim/Script.h"
 #include "engine/sim/WorldDump.h"
 
 namespace furtif {
+
+namespace {
+
+constexpr float maxSimFrameTime = 60.0f;
+
+}  // namespace
 
 SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>& buildList) {
   const bool numeric = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -69,13 +76,15 @@ int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   try {
     if (options.frames < 0) throw std::invalid_argument("--frames must not be negative");
     if (!(options.frameTime >= 0.0f)) throw std::invalid_argument("--dt must not be negative");
+    // Frames run as long as asked; beyond a minute one frame's physics steps would stall the run.
+    if (options.frameTime > maxSimFrameTime) throw std::invalid_argument("--dt must be at most 60 seconds");
     const auto buildList = loadBuildList(options.assets / "scenes.json");
     const SceneChoice choice = chooseScene(options.scene, buildList);
     std::optional<Script> script;
     if (options.script) script = Script::load(*options.script);
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
-                 .buildList = buildList});
+                 .buildList = buildList, .maxFrameDelta = std::numeric_limits<float>::infinity()});
     world.service<Settings>().setGame(options.settings);
     loadChosenScene(world, choice);
     for (long long frame = 1; frame <= options.frames; ++frame) {

@@ -365,6 +365,21 @@ TEST(NPC_Enemy, EachWeaponStrikesOrShootsOnceAfterItsActionTime) {
   }
 }
 
+TEST(NPC_Enemy, EveryWeaponKillsThePlayerItFindsAhead) {
+  struct Case {
+    Weapon weapon;
+    float ahead;
+  };
+  for (const Case& c : {Case{Weapon::KNIFE, 1.2f}, Case{Weapon::RIFLE, 8.0f}, Case{Weapon::SHOTGUN, 8.0f}}) {
+    SCOPED_TRACE(static_cast<int>(c.weapon));
+    GuardWorld g;
+    NPC_Enemy& guard = inspectingInPlace(g, {5, 1, 5}, {c.weapon, State::IDLE_STATIC});
+    g.placePlayerBefore(guard, c.ahead);
+    // Stopped at the death: the manager's revive offer a second later is not part of this.
+    EXPECT_GT(g.runUntil(60, [&] { return playerStruck(g); }), 10) << "after 0.2 s of sight";
+  }
+}
+
 TEST(NPC_Enemy, EndAttackByNameSendsTheGuardToInspect) {
   GuardWorld g;
   NPC_Enemy& guard = g.spawn({0, 1, 0}, 0.0f, {Weapon::SHOTGUN, State::IDLE_STATIC});
@@ -496,6 +511,24 @@ TEST(NPC_Enemy, GuardsPlacedInASceneFileFindTheirPartsAndGoAboutTheirWork) {
   while (walker.patrolTarget() == first && frames++ < 150) w.run(1, test::guardFrame);
   EXPECT_EQ(walker.patrolTarget(), first->nextNode.get()) << "reached the first node and walks on";
   for (const std::string& line : w->log().lines()) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("NPC_Enemy")));
+}
+
+TEST(NPC_Enemy, TheSameSeedPlaysTheSameGuardsBitForBit) {
+  auto play = [](std::uint32_t seed) {
+    test::TestWorld w(seed);
+    w->loadSceneFileNow(test::fixture("scenes/guards_placed.json"));
+    w.run(1, test::guardFrame);
+    w->find("Enemies/Sentry")->getComponent<NPC_Enemy>()->SetTargetPos({5, 0, -8});
+    w.run(400, test::guardFrame);
+    std::vector<float> poses;
+    for (const char* path : {"Enemies/Sentry", "Enemies/Rover", "Enemies/Walker"}) {
+      const Transform& t = w->find(path)->transform();
+      for (float v : {t.position().x, t.position().z, t.rotation().w, t.rotation().y}) poses.push_back(v);
+    }
+    return poses;
+  };
+  EXPECT_EQ(play(3), play(3));
+  EXPECT_NE(play(3), play(4)) << "the roamer's turns come from the world's generator";
 }
 
 // ---- Parts the level data left out -----------------------------------------------------------

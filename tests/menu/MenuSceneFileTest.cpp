@@ -26,11 +26,11 @@ TEST(MenuSceneFile, BadShopsAndListsAreRefused) {
   };
   for (const Case& c : {
            Case{"a price short", sceneWith("NewMenu", R"("Armes": ["gun", "ak47"], "Prix": [-300])"),
-                "objects[2].components[0].fields: Armes has 2 entries but Prix has 1"},
+                "objects[2].components[0]: Armes has 2 entries but Prix has 1"},
            Case{"a price too many", sceneWith("Menu", R"("Armes": ["gun"], "Prix": [300, 700])"),
-                "objects[2].components[0].fields: Armes has 1 entries but Prix has 2"},
+                "objects[2].components[0]: Armes has 1 entries but Prix has 2"},
            Case{"an entry without a sprite", sceneWith("NewMenu", R"("Armes": ["gun", null], "Prix": [-1, -2])"),
-                "objects[2].components[0].fields: Armes[1] has no sprite"},
+                "objects[2].components[0]: Armes[1] has no sprite"},
            Case{"an unknown sprite", sceneWith("NewMenu", R"("Armes": ["nothing"], "Prix": [-1])"),
                 "objects[2].components[0].fields.Armes"},
            Case{"a list bound to a missing object", sceneWith("NewMenu", R"("niveaux": "Nowhere")"),
@@ -59,7 +59,7 @@ TEST(MenuSceneFile, TheProgramExitsWithStatusTwo) {
   const auto result = test::runFurtif({"sim", "--scene", scene.string(), "--frames", "1", "--prefs",
                                        (folder / "prefs.sqlite3").string()});
   EXPECT_EQ(result.status, 2);
-  EXPECT_THAT(result.err, HasSubstr(scene.string() + "': objects[2].components[0].fields: Armes has 1 entries"));
+  EXPECT_THAT(result.err, HasSubstr(scene.string() + "': objects[2].components[0]: Armes has 1 entries"));
 }
 
 }  // namespace
