@@ -86,7 +86,7 @@ def level_pause_button(menu):
     components = [rt(anchoredPosition=[-60, -50], sizeDelta=[80, 80], anchorMin=[1, 1], anchorMax=[1, 1]),
                   image("menu_bouton_carre", [0.1, 0.1, 0.12, 0.75]), {"type": "Button", "fields": {"onClick": [
                       call(menu, "NewMenu", "PauseButton")]}}]
-    return obj("PauseMenu", components, [obj("Label", [stretch(), text("II", 40, INK)])])
+    return obj("BoutonPause", components, [obj("Label", [stretch(), text("II", 40, INK)])])
 
 
 def level_menu_canvas(menu, hud, joystick, name="MenuNiveau", menu_scene="Menu"):

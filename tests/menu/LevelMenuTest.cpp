@@ -32,7 +32,7 @@ class LevelMenu : public ::testing::Test {
 TEST_F(LevelMenu, PauseStopsTimeAndResumeRestartsIt) {
   startLevel();
   EXPECT_EQ(w->find("HUD/Score")->getComponent<Text>()->text, "SCORE : 0");
-  press("HUD/PauseMenu");
+  press("HUD/BoutonPause");
   EXPECT_EQ(w->time().timeScale(), 0.0f);
   EXPECT_TRUE(active("MenuNiveau/Pause"));
   press("MenuNiveau/Pause/Reprendre");
@@ -42,7 +42,7 @@ TEST_F(LevelMenu, PauseStopsTimeAndResumeRestartsIt) {
 
 TEST_F(LevelMenu, TheShopOpensOverThePauseAndGivesTheGameViewBack) {
   startLevel(1000);
-  press("HUD/PauseMenu");
+  press("HUD/BoutonPause");
   press("MenuNiveau/Pause/Boutique");
   EXPECT_TRUE(active("MenuNiveau/Boutique"));
   EXPECT_FALSE(active("HUD"));
@@ -63,7 +63,7 @@ TEST_F(LevelMenu, TheShopOpensOverThePauseAndGivesTheGameViewBack) {
 
 TEST_F(LevelMenu, BackToTheMainMenu) {
   startLevel();
-  press("HUD/PauseMenu");
+  press("HUD/BoutonPause");
   press("MenuNiveau/Pause/Menu");
   w.run(1);
   EXPECT_EQ(w->currentSceneIndex(), 0);
