@@ -10,6 +10,7 @@ scene file is committed.
 import pathlib
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import level_parts as parts  # noqa: E402
 from level_scene import compact, exit_pad, eyes_for, floor, level_scene, wall  # noqa: E402

@@ -6,6 +6,7 @@ after changing it; the scene files are committed."""
 import pathlib
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import guards  # noqa: E402
 from level_scene import box, compact, exit_pad, floor, guard, level_scene, wall  # noqa: E402

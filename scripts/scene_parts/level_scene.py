@@ -11,6 +11,7 @@ import json
 
 import guards
 import sight
+from scene_parts import menu_hud
 
 def compact(x, ind=0):
     s=json.dumps(x, ensure_ascii=False)
@@ -42,8 +43,7 @@ PLAYER=("Player","PlayerBehavior")
 hud=[
  obj("ScoreBG",[rt(anchoredPosition=[162,-48],sizeDelta=[300,60],**top_left),text("0",36,color=[0,0,0,0.6],alignment=3)]),
  obj("Score",[rt(anchoredPosition=[160,-46],sizeDelta=[300,60],**top_left),text("0",36,alignment=3)]),
- obj("Pause",[rt(anchoredPosition=[-60,-50],sizeDelta=[80,80],anchorMin=[1,1],anchorMax=[1,1]),img(None,color=[0.1,0.1,0.12,0.7]),button("Pausse",0)],
-     [obj("Label",[rt(anchorMin=[0,0],anchorMax=[1,1],sizeDelta=[0,0]),text("II",40)])]),
+ menu_hud.level_pause_button("Menu"),
  obj("Selectors",[rt(anchoredPosition=[0,70],sizeDelta=[700,100],anchorMin=[0.5,0],anchorMax=[0.5,0])],
      [obj("Sel_"+w[0],[rt(anchoredPosition=[i*100-300,0],sizeDelta=[96,96]),img("selecteur_"+w[2])],active=(w[0]=="knife")) for i,w in enumerate(weapons)]),
  obj("Images",[rt(anchoredPosition=[0,70],sizeDelta=[700,100],anchorMin=[0.5,0],anchorMax=[0.5,0])],
@@ -58,7 +58,7 @@ hud=[
  obj("Erreur",[rt(anchoredPosition=[0,200],sizeDelta=[700,50]),text("Pas de connexion : la vidéo n'a pas pu être montrée",24,color=[1,0.4,0.3,1])],active=False),
 ]
 mgr={"scoreText2":"HUD/Score","scoreTextBG2":"HUD/ScoreBG","erreurPub":"HUD/Erreur","restartMessage":"HUD/RestartMessage",
-     "restartPub":"HUD/RestartPub","textPub":"HUD/TextPub","endSection":"Level/Exit","Cniveaux":"PauseMenu","CGame":"HUD",
+     "restartPub":"HUD/RestartPub","textPub":"HUD/TextPub","endSection":"Level/Exit","Cniveaux":"MenuNiveau/Pause","CGame":"HUD",
      "NPCs":"Enemies","allSelector":"HUD/Summary/AllSelector","imageSelector":"HUD/Summary/ImageSelector","playGame":{"template":"Player"}}
 for w in weapons:
     mgr[w[0]+"Selector"]="HUD/Selectors/Sel_"+w[0]
@@ -118,6 +118,13 @@ joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sorti
     obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img("knob_background",color=[1,1,1,0.7])]),
     obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img("knob",color=[1,1,1,0.85]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
+# The pause overlay and the shop (NewMenu on "Menu"); the overlay shows the score.
+def level_menu():
+    canvas = menu_hud.level_menu_canvas("Menu", "HUD", "Controls")
+    overlay = canvas["children"][0]
+    overlay["children"].append(menu_hud.label("Score", "", 0, 240, 500, 50, 32))
+    return canvas
+
 def level_scene(level, level_guards, start, extra=(), templates=(), settings=None):
   scene = {
  "materials":{**CONE_MATERIALS,"Floor":{"color":[0.55,0.57,0.52,1]},"Wall":{"color":[0.35,0.37,0.42,1]},"Crate":{"color":[0.55,0.4,0.25,1]},
@@ -136,11 +143,8 @@ def level_scene(level, level_guards, start, extra=(), templates=(), settings=Non
   {"name":"Enemies","children":level_guards}, *extra,
   obj("HUD",[{"type":"Canvas","fields":{"referenceHeight":720}}],hud),
   joystick,
-  obj("PauseMenu",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":1}}],[
-    obj("Backdrop",[rt(anchorMin=[0,0],anchorMax=[1,1],sizeDelta=[0,0]),img(None,color=[0,0,0,0.6])]),
-    obj("Title",[rt(anchoredPosition=[0,120],sizeDelta=[600,80]),text("PAUSE",56)]),
-    obj("Resume",[rt(anchoredPosition=[0,-20],sizeDelta=[320,80]),img(None,color=[0.2,0.5,0.9,1]),button("Pausse",1)],
-        [obj("Label",[rt(anchorMin=[0,0],anchorMax=[1,1],sizeDelta=[0,0]),text("REPRENDRE",32)])])],active=False),
+  level_menu(),
+  menu_hud.level_new_menu("HUD", "Controls", "MenuNiveau/Pause/Score"),
  ]}
   scene["templates"] += list(templates)
   if settings:
