@@ -9,14 +9,14 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import guards  # noqa: E402
-from level_scene import box, compact, exit_pad, floor, guard, level_scene, wall  # noqa: E402
+from level_scene import box, compact, exit_pad, exit_to, floor, guard, level_scene, wall  # noqa: E402
 
 level=[
     floor(),
     wall("WallNorth",20,0,0.6,56.6), wall("WallSouth",-20,0,0.6,56.6), wall("WallEast",0,-28,40,0.6), wall("WallWest",0,28,40,0.6),
     wall("StartCover",-10,0,0.6,8), wall("Cover1",-6,-8,0.6,10), wall("Cover2",-6,10,0.6,8), wall("Cover3",4,0,8,0.6), wall("Cover4",10,-14,0.6,12), wall("Cover5",12,14,10,0.6),
     box("Crate1",[-10,0.6,-18],[1.2,1.2,1.2],"Crate","Finish"), box("Crate2",[2,0.6,18],[1.2,1.2,1.2],"Crate","Finish"),
-    exit_pad([16,0.05,22])]
+    exit_to("Niveau2", [16,0,22])]
 # A round about the east wall's south end: four nodes, looped.
 round_chain, round_start = guards.patrol_chain("Ronde", [[16,-24],[16,-4],[5,-4],[5,-24]], loop=True)
 demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,6],270,"rifle","roamer"),

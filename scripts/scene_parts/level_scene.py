@@ -12,6 +12,7 @@ import json
 import guards
 import sight
 from scene_parts import menu_hud
+import level_parts
 
 def compact(x, ind=0):
     s=json.dumps(x, ensure_ascii=False)
@@ -107,6 +108,10 @@ def eyes_for(g, name, npc_base):
 def guard(name, pos, yaw, weapon=0, idle=0, patrol=None, eyes=True):
     g = guards.guard(name, pos, yaw, weapon, idle, patrol, parent_path="Enemies")
     return eyes_for(g, name, "Enemies/" + name) if eyes else g
+
+def exit_to(next_scene, pos):
+    """The end section "Exit": hidden until the last guard falls, then an exit to `next_scene`."""
+    return level_parts.end_section([level_parts.exit_trigger(next_scene, pos)], name="Exit")
 
 def exit_pad(pos):
     return {"name":"Exit","active":False,"position":pos,"scale":[3,0.1,3],"components":[{"type":"MeshRenderer","fields":{"shape":1,"material":"Exit","castShadows":False}}]}
