@@ -43,15 +43,9 @@ struct Timeline {
 
 class GuardYard : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   GuardYard() {
     GameSettings settings;
-    settings.connectivityUrl = server_->url("/status/200");
+    settings.connectivityUrl = test::sharedServer().url("/status/200");
     w->service<Settings>().setGame(settings);
   }
 
@@ -101,10 +95,8 @@ class GuardYard : public ::testing::Test {
 
   // The revived player's first shot, heard by the roaming rifleman.
   static constexpr long long shotHeardFrame = 481;
-  static test::LocalHttpServer* server_;
   test::TestWorld w{3};
 };
-test::LocalHttpServer* GuardYard::server_ = nullptr;
 
 TEST_F(GuardYard, EveryGuardBehaviourShowsInOneRun) {
   const Timeline t = play();
@@ -136,7 +128,7 @@ TEST_F(GuardYard, TheDumpOfTheScriptedRunShowsCorpsesAndStates) {
   const auto result = test::runFurtif(
       {"sim", "--scene", test::asset("scenes/Gardes.json").string(), "--frames", std::to_string(lastFrame), "--dt",
        "0.016666668", "--seed", "3", "--prefs", (folder / "prefs.sqlite3").string(), "--script",
-       test::asset("scripts/gardes.json").string(), "--connectivity-url", server_->url("/status/200"), "--dump",
+       test::asset("scripts/gardes.json").string(), "--connectivity-url", test::sharedServer().url("/status/200"), "--dump",
        dump, "--quiet"});
   ASSERT_EQ(result.status, 0) << result.err;
   const auto world = nlohmann::json::parse(test::readText(dump));

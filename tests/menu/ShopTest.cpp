@@ -26,17 +26,11 @@ constexpr int videoEntry = 3;
 
 class Shop : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   Shop() : w(1, {{"Menu", test::fixture("scenes/menu.json")}}) { reachable(true); }
 
   void reachable(bool yes) {
     GameSettings settings;
-    settings.connectivityUrl = yes ? server_->url("/status/200") : test::closedPortUrl();
+    settings.connectivityUrl = yes ? test::sharedServer().url("/status/200") : test::closedPortUrl();
     w->service<Settings>().setGame(settings);
   }
   void openShop(int score, int entry = 0, std::string armes = "couteau") {
@@ -67,11 +61,9 @@ class Shop : public ::testing::Test {
   }
   int score() { return w->prefs().getInt("Score"); }
 
-  static test::LocalHttpServer* server_;
   test::TestWorld w;
 };
 
-test::LocalHttpServer* Shop::server_ = nullptr;
 
 TEST_F(Shop, OpeningShowsTheEntryOnShowWithItsValue) {
   openShop(0);

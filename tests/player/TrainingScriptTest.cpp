@@ -29,18 +29,11 @@ nlohmann::json playTraining(const test::TempFolder& folder, const std::string& c
 
 class TrainingScript : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static test::LocalHttpServer* server_;
   test::TempFolder folder;
 };
-test::LocalHttpServer* TrainingScript::server_ = nullptr;
 
 TEST_F(TrainingScript, TheKillScoresAndTheShotPlayerDies) {
-  const auto world = playTraining(folder, server_->url("/status/200"), 120);
+  const auto world = playTraining(folder, test::sharedServer().url("/status/200"), 120);
   EXPECT_EQ(world["preferences"]["Score"], 100);
   EXPECT_EQ(test::findObject(world, "Enemies/Cible"), nullptr);
   ASSERT_NE(test::findObject(world, "Model"), nullptr) << "the corpse stays";
@@ -53,7 +46,7 @@ TEST_F(TrainingScript, TheKillScoresAndTheShotPlayerDies) {
 }
 
 TEST_F(TrainingScript, TheVideoBringsANewPlayerAtTheRespawnPoint) {
-  const auto world = playTraining(folder, server_->url("/status/200"), 200);
+  const auto world = playTraining(folder, test::sharedServer().url("/status/200"), 200);
   const auto& manager = test::fieldsOf(world, "Manager", "GameManager");
   EXPECT_EQ(manager["activePubFinish"], true);
   EXPECT_EQ(manager["deadPub"], 1);
