@@ -7,23 +7,11 @@ canvas, the player with its revive template and both sides' shots, guards with e
 `level_objects` go under "Level" (walls, floor, the end section "Level/Exit"), `guards` under
 "Enemies". References are scene paths, so a level keeps these names.
 """
-import json
-
 import guards
 import sight
 from scene_parts import menu_hud
+from scene_parts.ui_kit import compact  # noqa: F401  (the generators write with it)
 import level_parts
-
-def compact(x, ind=0):
-    s=json.dumps(x, ensure_ascii=False)
-    if len(s)+ind < 110: return s
-    pad=' '*(ind+2)
-    if isinstance(x, dict):
-        items=[pad+json.dumps(k, ensure_ascii=False)+": "+compact(v, ind+2) for k,v in x.items()]
-        return "{\n"+",\n".join(items)+"\n"+' '*ind+"}"
-    if isinstance(x, list):
-        return "[\n"+",\n".join(pad+compact(v, ind+2) for v in x)+"\n"+' '*ind+"]"
-    return s
 
 weapons=[("knife","Knif","couteau"),("gun","Gun","gun"),("mitraillette","Mitraillette","mitraillette"),("ak47","Ak47","ak47"),("shotgun","Shutgun","shotgun"),("bazooka","Bazooka","bazooka"),("silencieux","Silencieux","silencieux")]
 def rt(**f): return {"type":"RectTransform","fields":f}
