@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/HttpServers.h"
+#include "tests/support/Dump.h"
 #include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
@@ -120,16 +121,18 @@ TEST_F(MenuScene, TheOptionsLeadToTheOlderMenuAndItsMenuEntryLeadsBack) {
   EXPECT_EQ(w->currentSceneIndex(), 0);
 }
 
-// The committed scripts: the program starts at scene 0 and ends in the first level.
+// The committed scripts: the program starts at scene 0 and ends in the first level; the weapon
+// bought in the shop is then chosen there from the HUD's selector.
 TEST(MenuScripts, PickALevelOrBuyAWeaponThenPlay) {
   struct Case {
     const char* script;
     int frames;
     const char* armes;
     int score;
+    int weapon;  // the player's in the level
   };
-  for (const Case& c : {Case{"scripts/menu_play.json", 6, "couteau", 0},
-                        Case{"scripts/menu_shop.json", 10, "couteausilencieux", 500}}) {
+  for (const Case& c : {Case{"scripts/menu_play.json", 6, "couteau", 0, 0},
+                        Case{"scripts/menu_shop.json", 14, "couteausilencieux", 500, 7}}) {
     SCOPED_TRACE(c.script);
     test::TempFolder folder;
     const auto dump = folder / "dump.json";
@@ -141,6 +144,7 @@ TEST(MenuScripts, PickALevelOrBuyAWeaponThenPlay) {
     EXPECT_EQ(json["scene"]["name"], "Niveau1");
     EXPECT_EQ(json["preferences"]["Armes"], c.armes);
     EXPECT_EQ(json["preferences"].value("Score", 0), c.score);
+    EXPECT_EQ(test::fieldsOf(json, "Player", "PlayerBehavior")["currentWeapon"], c.weapon);
   }
 }
 
