@@ -14,8 +14,8 @@ class Time {
   // Game seconds per real second at most: slow motion and pauses are what the game needs, and
   // a larger scale only asks for more physics steps than a frame may run.
   static constexpr float maxTimeScale = 100.0f;
-  // Physics steps one frame may run; scaled time beyond them is dropped, so a slow frame cannot
-  // make the next one slower still. Covers maxFrameDelta at time scale 3.
+  // Physics steps one frame of real-time play may run (WorldOptions): 1 s of game time, which
+  // covers maxFrameDelta at time scale 3 and a 60 Hz frame at time scale 60.
   static constexpr int maxFixedStepsPerFrame = 50;
 
   float delta() const { return inFixedStep_ ? fixedDelta : delta_; }

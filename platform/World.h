@@ -35,6 +35,13 @@ struct WorldOptions {
   Preferences* preferences = nullptr;  // not owned; required
   std::ostream* logEcho = nullptr;     // where log lines are echoed; null for none
   std::vector<SceneEntry> buildList;
+  // Longest frame a step runs, seconds. Real-time play caps a stalled frame; `furtif sim` runs
+  // every frame as long as it is asked (infinity).
+  float maxFrameDelta = Time::maxFrameDelta;
+  // Physics steps one frame may run; the rest of its scaled time is dropped. Real-time play keeps
+  // a stalled frame from stalling the next (the spiral of death); `furtif sim` allows what its
+  // frame time needs at the largest time scale, so it never drops time.
+  int maxFixedStepsPerFrame = Time::maxFixedStepsPerFrame;
 };
 
 class World {
@@ -105,7 +112,7 @@ class World {
   std::optional<int> sceneIndexOf(std::string_view name) const;
 
   // ---- Frame ---------------------------------------------------------------------------
-  // Runs one frame of `realDelta` seconds (capped at Time::maxFrameDelta).
+  // Runs one frame of `realDelta` seconds (capped at the options' maxFrameDelta).
   void step(float realDelta);
 
   template <class S>

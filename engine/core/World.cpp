@@ -584,7 +584,7 @@ void World::step(float realDelta) {
 }
 
 void World::advanceTime(float realDelta) {
-  const float unscaled = std::isfinite(realDelta) ? std::clamp(realDelta, 0.0f, Time::maxFrameDelta) : 0.0f;
+  const float unscaled = std::isfinite(realDelta) ? std::clamp(realDelta, 0.0f, options_.maxFrameDelta) : 0.0f;
   time_.unscaledDelta_ = unscaled;
   time_.delta_ = unscaled * time_.timeScale_;
   time_.sinceStart_ += time_.delta_;
@@ -596,7 +596,7 @@ void World::runFixedSteps() {
   // A little slack so that 0.02 + 0.02 + ... in floats does not skip a step.
   constexpr double slack = 1e-7;
   for (int steps = 0; fixedAccumulator_ + slack >= Time::fixedDelta; ++steps) {
-    if (steps == Time::maxFixedStepsPerFrame) {
+    if (steps == options_.maxFixedStepsPerFrame) {
       fixedAccumulator_ = 0.0;
       break;
     }

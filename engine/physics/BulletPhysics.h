@@ -114,7 +114,10 @@ class BulletPhysics final : public Physics {
                      TriggerQuery triggers) override;
   std::vector<RaycastHit> sphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
                                         LayerMask mask, TriggerQuery triggers) override;
-  std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask, TriggerQuery triggers) override;
+  void overlapSphereInto(std::vector<Collider*>& found, Vector3 center, float radius, LayerMask mask,
+                         TriggerQuery triggers) override;
+  void raycastFan(Vector3 center, std::span<const FanRay> rays, std::span<RaycastHit> hits, LayerMask mask,
+                  TriggerQuery triggers) override;
   void syncTransforms() override;
   Vector3 gravity() const override { return gravity_; }
   void setGravity(Vector3 gravity) override;
@@ -195,6 +198,24 @@ class BulletPhysics final : public Physics {
   physics_detail::ColliderTree moverTree_;
   bool staticTreeDirty_ = true;
   bool moverTreeDirty_ = true;
+  // Kept between rebuilds of the trees, which happen every frame while anything moves.
+  std::vector<physics_detail::ColliderTree::Item> treeItemsStill_;
+  std::vector<physics_detail::ColliderTree::Item> treeItemsMoving_;
+  // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
+  std::vector<const ColliderProxy*> overlapFound_;
+  // Scratch of raycastFan: the colliders near the fan, nearest first, with the directions from
+  // the fan's centre that meet their boxes.
+  struct FanCandidate {
+    const ColliderProxy* proxy;
+    float distance;                     // horizontal, from the centre to the box
+    std::pair<float, float> directions;  // first pseudo-angle and width
+  };
+  std::vector<const ColliderProxy*> fanCandidates_;
+  std::vector<FanCandidate> fanOrder_;
+  // For each sector of directions, offsets into fanSectorItems_ (indices into fanOrder_).
+  std::vector<int> fanSectorStart_;
+  std::vector<int> fanSectorFill_;
+  std::vector<int> fanSectorItems_;
 
   // The first component refused while a scene loads, which fails the load.
   std::pair<Ref<Component>, std::string> firstRefusal_;

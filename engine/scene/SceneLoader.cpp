@@ -34,7 +34,11 @@ class SceneReader final : public FieldReader {
  public:
   SceneReader(World& world, std::filesystem::path file) : world_(world), file_(std::move(file)) {}
 
-  ScenePlaces takePlaces() { return std::move(places_); }
+  ScenePlaces places() const {
+    ScenePlaces places;
+    for (const Loaded& loaded : loaded_) places.emplace(loaded.component, loaded.path);
+    return places;
+  }
 
   void load(const Json& root) {
     expect(root.is_object(), "", std::string("expected an object at the top, found ") + kindOf(root));
@@ -47,6 +51,7 @@ class SceneReader final : public FieldReader {
     if (auto it = root.find("templates"); it != root.end()) createList(*it, "templates", true);
     if (auto it = root.find("objects"); it != root.end()) createList(*it, "objects", false);
     for (const Pending& pending : pendingFields_) setFields(pending);
+    for (const Loaded& loaded : loaded_) checkComponent(loaded);
     if (auto it = root.find("settings"); it != root.end()) readSettings(*it);
   }
 
@@ -90,6 +95,10 @@ class SceneReader final : public FieldReader {
   }
 
  private:
+  struct Loaded {
+    const Component* component;
+    std::string path;
+  };
   struct Pending {
     Component* component;
     const Json* fields;
@@ -224,7 +233,7 @@ class SceneReader final : public FieldReader {
     const TypeInfo* type = TypeRegistry::instance().find(typeName->get<std::string>());
     if (!type) fail(where + ".type", "unknown component " + quoteText(typeName->get<std::string>()));
     Component& component = object.addComponent(*type);
-    places_[&component] = where;
+    loaded_.push_back({&component, where});
     if (auto it = def.find("enabled"); it != def.end()) {
       bool enabled = true;
       readValue(where + ".enabled", [&] { readField(*it, enabled, *this); });
@@ -249,11 +258,16 @@ class SceneReader final : public FieldReader {
     }
   }
 
+  void checkComponent(const Loaded& loaded) const {
+    const std::string fault = loaded.component->type().faultOf(*loaded.component);
+    if (!fault.empty()) fail(loaded.path, fault);
+  }
+
   World& world_;
   std::filesystem::path file_;
-  ScenePlaces places_;
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::vector<Pending> pendingFields_;
+  std::vector<Loaded> loaded_;
   bool inTemplate_ = false;
 };
 
@@ -263,7 +277,7 @@ ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
   const Json root = readJsonFile(file);
   SceneReader reader(world, file);
   reader.load(root);
-  return reader.takePlaces();
+  return reader.places();
 }
 
 std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file) {

@@ -1,15 +1,23 @@
 #include "engine/sim/SimRunner.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 
 #include "engine/scene/SceneLoader.h"
 #include "engine/sim/Script.h"
 #include "engine/sim/WorldDump.h"
 
 namespace furtif {
+
+namespace {
+
+constexpr float maxSimFrameTime = 60.0f;
+
+}  // namespace
 
 SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>& buildList) {
   const bool numeric = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -53,6 +61,13 @@ void writeDump(World& world, const std::filesystem::path& file) {
   if (!out) throw std::runtime_error("cannot write the dump to '" + file.string() + "'");
 }
 
+// Enough for the frame time at the largest time scale: a run never drops physics time, and its
+// work per frame stays bounded (300,000 steps for a minute at scale 100).
+int simFixedStepsPerFrame(float frameTime) {
+  const double steps = std::ceil(static_cast<double>(frameTime) * Time::maxTimeScale / Time::fixedDelta) + 1.0;
+  return static_cast<int>(std::max<double>(steps, Time::maxFixedStepsPerFrame));
+}
+
 void printSummary(World& world, std::ostream& out) {
   out << "scene " << world.currentSceneIndex() << " '" << world.currentSceneName() << "': "
       << world.time().frameCount() << " frames, " << std::fixed << std::setprecision(2) << world.time().sinceStart()
@@ -71,13 +86,16 @@ int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   try {
     if (options.frames < 0) throw std::invalid_argument("--frames must not be negative");
     if (!(options.frameTime >= 0.0f)) throw std::invalid_argument("--dt must not be negative");
+    // Frames run as long as asked; beyond a minute one frame's physics steps would stall the run.
+    if (options.frameTime > maxSimFrameTime) throw std::invalid_argument("--dt must be at most 60 seconds");
     const auto buildList = loadBuildList(options.assets / "scenes.json");
     const SceneChoice choice = chooseScene(options.scene, buildList);
     std::optional<Script> script;
     if (options.script) script = Script::load(*options.script);
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
-                 .buildList = buildList});
+                 .buildList = buildList, .maxFrameDelta = std::numeric_limits<float>::infinity(),
+                 .maxFixedStepsPerFrame = simFixedStepsPerFrame(options.frameTime)});
     world.service<Settings>().setGame(options.settings);
     loadChosenScene(world, choice);
     for (long long frame = 1; frame <= options.frames; ++frame) {

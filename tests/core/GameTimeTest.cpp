@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Component.h"
 #include "platform/Reflection.h"
+#include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -62,6 +65,25 @@ TEST(GameTime, AFrameRunsAtMostItsCapOfPhysicsSteps) {
   counter.steps = 0;
   w->step(0.02f);
   EXPECT_EQ(counter.steps, 1);
+}
+
+// `furtif sim` frames may be long: their physics runs in full, so a ball falls as far in one frame
+// of 2 s as in 100 frames of 0.02 s.
+TEST(GameTime, SimFramesNeverDropPhysicsTime) {
+  test::TempFolder folder;
+  const auto scene = test::writeFile(
+      folder, "ball.json",
+      R"({"objects": [{"name": "Ball", "components": [{"type": "Rigidbody"}, {"type": "SphereCollider"}]}]})");
+  for (const auto& [dt, frames] : {std::pair<std::string, std::string>{"2", "1"}, {"0.02", "100"}}) {
+    SCOPED_TRACE(dt);
+    const std::string dump = (folder / ("dump" + dt + ".json")).string();
+    const auto result = test::runFurtif({"sim", "--scene", scene.string(), "--dt", dt, "--frames", frames, "--quiet",
+                                         "--prefs", (folder / "prefs.sqlite3").string(), "--dump", dump});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto world = nlohmann::json::parse(test::readText(dump));
+    // Free fall for 2 s: 0.5 g t^2 = 19.6 m.
+    EXPECT_NEAR(world["objects"][0]["position"][1].get<double>(), -19.6, 0.6);
+  }
 }
 
 }  // namespace
