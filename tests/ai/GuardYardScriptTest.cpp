@@ -28,7 +28,7 @@ namespace {
 using ::testing::ElementsAre;
 
 // The last frame before the second death reloads the yard.
-constexpr long long lastFrame = 615;
+constexpr long long lastFrame = 614;
 constexpr float frameSeconds = 1.0f / 60.0f;  // "--dt 0.016666668" on the command line
 
 struct Timeline {
