@@ -68,6 +68,12 @@ Rigidbody* registeredBodyOf(const Collider& collider) {
   return body && body->isActiveAndEnabled() ? body : nullptr;
 }
 
+// A solid collider of a dynamic body: Bullet pairs these with everything they overlap.
+bool isSimulated(const Collider& collider) {
+  const Rigidbody* body = collider.attachedRigidbody();
+  return body && !body->isKinematic && !collider.isTrigger;
+}
+
 // Nearest hit of a segment on a triangle mesh, in the mesh's local space.
 
 }  // namespace
@@ -145,10 +151,10 @@ void BulletPhysics::addCollider(Collider& collider) {
   // A projectile moved before its first step is swept from where it appeared.
   proxy->stepPosition = toGlm(proxy->pose.getOrigin());
   proxy->hasStepPose = true;
-  if (collider.attachedRigidbody() && bodyCollidersOverlapping(*proxy) >= physics_limits::maxPileUp) {
+  if (isSimulated(collider) && bodyCollidersOverlapping(*proxy) >= physics_limits::maxPileUp) {
     refuse(collider, collider.type().name() + " on " + quoteText(collider.gameObject().path()) + " starts inside " +
                          std::to_string(physics_limits::maxPileUp) +
-                         " or more colliders of other bodies: a pile-up the physics refuses");
+                         " or more colliders of other dynamic bodies: a pile-up the physics refuses");
     return;
   }
   queryWorld_->addCollisionObject(proxy->queryObject.get(), btBroadphaseProxy::DefaultFilter,
@@ -486,16 +492,19 @@ void BulletPhysics::rebuildBody(BodyProxy& body) {
 
 int BulletPhysics::bodyCollidersOverlapping(const ColliderProxy& proxy) const {
   struct Counter final : btBroadphaseAabbCallback {
+    const ColliderProxy* self = nullptr;
     const Rigidbody* own = nullptr;
     int count = 0;
     bool process(const btBroadphaseProxy* handle) override {
       const auto* object = static_cast<const btCollisionObject*>(handle->m_clientObject);
       const auto* other = static_cast<const ColliderProxy*>(object->getUserPointer());
-      const Rigidbody* body = other ? other->collider->attachedRigidbody() : nullptr;
-      if (body && body != own) ++count;
+      if (other && other != self && isSimulated(*other->collider)) {
+        if (other->collider->attachedRigidbody() != own) ++count;
+      }
       return true;
     }
   } counter;
+  counter.self = &proxy;
   counter.own = proxy.collider->attachedRigidbody();
   queryBroadphase_->aabbTest(toBt(proxy.aabbLo), toBt(proxy.aabbHi), counter);
   return counter.count;

@@ -33,7 +33,8 @@ namespace furtif {
 namespace physics_limits {
 inline constexpr std::size_t maxColliders = 16384;
 inline constexpr std::size_t maxBodies = 1024;
-// Colliders of other bodies that a new body's collider may overlap where it appears.
+// Solid colliders of other dynamic bodies that a new dynamic body's solid collider may overlap
+// where it appears. Kinematic bodies (guards, shots) may crowd: only their count is limited.
 inline constexpr int maxPileUp = 32;
 }  // namespace physics_limits
 
@@ -168,7 +169,7 @@ class BulletPhysics final : public Physics {
   void forgetPairs(std::uint64_t id);
   float reachDistance(Vector3 origin, float radius) const;
   void refuse(const Component& component, const std::string& fault);
-  // Colliders of other bodies (of any kind) whose boxes overlap `proxy`'s.
+  // Solid colliders of other dynamic bodies whose boxes overlap `proxy`'s.
   int bodyCollidersOverlapping(const ColliderProxy& proxy) const;
   BodyProxy* findBody(const Rigidbody* body) const;
   ColliderProxy* proxyById(std::uint64_t id) const;

@@ -36,14 +36,10 @@ struct Pathological {
 
 TEST(PhysicsLimits, ScenesPastThemFailToLoadAtThePlace) {
   const Json body = Json::array({{{"type", "Rigidbody"}}, {{"type", "SphereCollider"}}});
-  const Json kinematicBody =
-      Json::array({{{"type", "Rigidbody"}, {"fields", {{"isKinematic", true}}}}, {{"type", "SphereCollider"}}});
   const Json twoBodies = Json::array({{{"type", "Rigidbody"}}, {{"type", "Rigidbody"}}});
   const Pathological cases[] = {
       {"pile-up at one point", objects(40, body, 0.0f), "objects[32].components[1]",
-       "SphereCollider on 'B32' starts inside 32 or more colliders of other bodies"},
-      {"pile-up of kinematic bodies", objects(40, kinematicBody, 0.0f), "objects[32].components[1]",
-       "SphereCollider on 'B32' starts inside 32 or more colliders of other bodies"},
+       "SphereCollider on 'B32' starts inside 32 or more colliders of other dynamic bodies"},
       {"two bodies on one object", objects(1, twoBodies, 0.0f), "objects[0].components[1]",
        "Rigidbody on 'B0' is a second one"},
       {"more bodies than a scene holds", objects(physics_limits::maxBodies + 1, Json::array({{{"type", "Rigidbody"}}}), 3.0f),
@@ -75,6 +71,16 @@ TEST(PhysicsLimits, APileUpMadeAtRunTimeIsLoggedAndTheRestKeepsRunning) {
   int refused = 0;
   for (const auto& line : w->log().lines()) refused += line.find("a pile-up the physics refuses") != std::string::npos;
   EXPECT_EQ(refused, 40 - physics_limits::maxPileUp);
+  // Kinematic bodies may crowd (guards around their target, their shots): none is refused.
+  for (int i = 0; i < 40; ++i) {
+    GameObject& object = w->createObject("K" + std::to_string(i));
+    object.addComponent<Rigidbody>().isKinematic = true;
+    object.addComponent<SphereCollider>();
+  }
+  w.run(1);
+  int refusedAfter = 0;
+  for (const auto& line : w->log().lines()) refusedAfter += line.find("a pile-up") != std::string::npos;
+  EXPECT_EQ(refusedAfter, refused);
   // The first bodies still move apart.
   EXPECT_GT(glm::length(w->find("B0")->transform().position() - w->find("B1")->transform().position()), 0.0f);
 }
