@@ -8,8 +8,8 @@
 
 #include "engine/scene/SceneLoader.h"
 #include "platform/Component.h"
-#include "platform/Reflection.h"
 #include "platform/Quote.h"
+#include "platform/Reflection.h"
 
 namespace furtif {
 

@@ -7,9 +7,10 @@
 #include "engine/ads/LocalAds.h"
 #include "engine/input/InputService.h"
 #include "engine/sim/ScriptActions.h"
+#include "platform/Quote.h"
+#include "platform/Reflection.h"
 #include "platform/VirtualInput.h"
 #include "platform/World.h"
-#include "platform/Quote.h"
 
 namespace furtif {
 namespace {
@@ -19,8 +20,9 @@ template <std::size_t N>
 int readNamedValue(ActionFields& fields, std::string_view key, const std::array<std::string_view, N>& names) {
   const nlohmann::json& value = fields.require(key);
   if (value.is_number_integer()) {
-    int index = value.get<int>();
-    if (index >= 0 && index < static_cast<int>(N)) return index;
+    // Checked first: a value past 32 bits would otherwise wrap into the range.
+    const std::optional<int> index = readInt32(value);
+    if (index && *index >= 0 && *index < static_cast<int>(N)) return *index;
   } else if (value.is_string()) {
     std::string text = value.get<std::string>();
     for (std::size_t i = 0; i < N; ++i) {

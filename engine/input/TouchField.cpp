@@ -2,8 +2,8 @@
 
 #include "platform/Component.h"
 #include "platform/Input.h"
-#include "platform/Reflection.h"
 #include "platform/Quote.h"
+#include "platform/Reflection.h"
 
 namespace furtif {
 

@@ -17,10 +17,10 @@
 #include "platform/Collider.h"
 #include "platform/DebugDraw.h"
 #include "platform/GameObject.h"
+#include "platform/Quote.h"
 #include "platform/Reflection.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
-#include "platform/Quote.h"
 
 namespace furtif {
 
@@ -63,7 +63,9 @@ float readSetting(const Json& section, const std::string& key, float low, float 
   if (!value.is_number()) {
     throw FieldError("navigation." + key + ": expected a number, got " + quoteJson(value));
   }
-  float v = value.get<float>();
+  // Checked before narrowing: a double past the float range has no float value.
+  const std::optional<float> checked = readFloat32(value);
+  const float v = checked.value_or(high + 1.0f);
   if (!(v >= low && v <= high)) {
     throw FieldError("navigation." + key + ": " + quoteJson(value) + " is outside " + std::to_string(low) + ".." +
                      std::to_string(high));

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/Component.h"
-#include "platform/Reflection.h"
 #include "platform/Quote.h"
+#include "platform/Reflection.h"
 
 namespace furtif {
 

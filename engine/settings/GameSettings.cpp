@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/JsonFile.h"
-#include "platform/World.h"
 #include "platform/Quote.h"
+#include "platform/World.h"
 
 namespace furtif {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "engine/sim/ScriptActions.h"
 #include "platform/Material.h"
+#include "platform/Quote.h"
 #include "platform/Reflection.h"
 #include "platform/World.h"
-#include "platform/Quote.h"
 
 namespace furtif {
 

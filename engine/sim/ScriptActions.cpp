@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/Quote.h"
 #include "platform/Component.h"
+#include "platform/Quote.h"
 #include "platform/Reflection.h"
 
 namespace furtif {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/World.h"
 #include "platform/Quote.h"
+#include "platform/World.h"
 
 namespace furtif {
 
@@ -51,8 +51,9 @@ void readField(const Json& in, ButtonCall& out, FieldReader& reader) {
   call.component = requireText(in, "component");
   call.operation = requireText(in, "operation");
   if (auto arg = in.find("arg"); arg != in.end()) {
-    if (!arg->is_number_integer()) throw FieldError("button call: \"arg\" must be an integer");
-    call.argument = arg->get<int>();
+    const std::optional<int> value = arg->is_number_integer() ? readInt32(*arg) : std::nullopt;
+    if (!value) throw FieldError("button call: \"arg\" must be an integer from -2147483648 to 2147483647");
+    call.argument = *value;
   }
   checkedOperation(call.component, call.operation, call.argument.has_value());
   out = std::move(call);

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/sim/ScriptActions.h"
+#include "platform/Quote.h"
 #include "platform/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/Quote.h"
 
 namespace furtif {
 

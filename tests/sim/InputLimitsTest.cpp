@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"scriptIntBeyond64Bits", "",
                  script(R"("do": "pref", "key": "Score", "int": 18446744073709551615)"),
                  "actions[0].int: expected an integer from"},
+        BadInput{"scriptIndexBeyond32Bits", "", script(R"("do": "key", "key": "r", "action": 4294967296)"),
+                 "actions[0].action: expected one of"},
         BadInput{"scriptDeepValue", "",
                  script(R"("do": "set", "object": "x", "component": "Text", "field": "text", "value": )" +
                         std::string(20000, '[') + std::string(20000, ']')),
