@@ -26,7 +26,7 @@ namespace navigation_limits {
 // Any corner of a static collider, on each axis, in world units.
 inline constexpr float maxCoordinate = 10000.0f;
 // Grid columns (width x depth in cells), 200 x 200 units at the default cell size: at most
-// about 0.8 s and 80 MB of bake on a desktop machine.
+// about 0.7 s and 90 MB of bake on a desktop machine (optimised build).
 inline constexpr long long maxGridCells = 1'000'000;
 }  // namespace navigation_limits
 
