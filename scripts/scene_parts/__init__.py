@@ -1,0 +1,1 @@
+"""Pieces of scene data shared by the level scripts."""
