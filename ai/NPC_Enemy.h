@@ -6,6 +6,13 @@
 // sees the previous `currentState`. States without handlers (FIND_WEAPON, KNOCKED_OUT, DEAD, NONE)
 // keep the handlers already installed. The sight sensor reports sightings through SetTargetPos,
 // the player's noise through SetAlertPos; the player's knife and shots call Damage.
+//
+// Speeds: patrol 6, roam 7, inspect 16. Roaming walks 2-4 s and waits 2.5-6.5 s; an inspection
+// waits 2 s on arrival; 0.2 s of the player in the inspect ray, summed over the guard's life,
+// starts an attack. A patrolling guard walks its `patrolNode` chain node by node, starts again
+// from the first node after the last, and after an inspection resumes at the node nearest to it.
+// A part the level data left out (agent, animator, weapon pivot, projectile) is reported once in
+// the log and what needs it is skipped. Once killed, the guard does nothing more in its last frame.
 #pragma once
 
 #include <cstdint>

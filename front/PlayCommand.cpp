@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/scene/SceneLoader.h"
+#include "engine/sim/Script.h"
 #include "engine/sim/SimRunner.h"
 #include "engine/sim/WorldDump.h"
 #include "front/FrontEnd.h"
@@ -63,6 +64,9 @@ CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
   play->add_option_function<std::string>(
       "--record", [&options](const std::string& f) { options.record = f; }, "Write the session's inputs as a sim script");
   play->add_option_function<std::string>(
+      "--script", [&options](const std::string& f) { options.script = f; },
+      "Play a sim script's actions in the window, to watch a scripted or recorded run");
+  play->add_option_function<std::string>(
       "--dump", [&options](const std::string& f) { options.dump = f; }, "Write a JSON dump of the world at the end");
   play->add_option_function<std::string>(
       "--size", [&options](const std::string& s) { parseSize(s, options); }, "Window size WIDTHxHEIGHT (default 1280x720)");
@@ -84,6 +88,8 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList});
     world.service<Settings>().setGame(options.settings);
 
+    const std::optional<Script> script = options.script ? std::optional(Script::load(*options.script)) : std::nullopt;
+
     FrontEndOptions frontOptions;
     frontOptions.assets = options.assets;
     frontOptions.window = {.title = "Furtif", .width = options.width, .height = options.height,
@@ -104,6 +110,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
       if (!front.beginFrame()) break;
       const float realDelta = std::chrono::duration<float>(started - last).count();
       last = started;
+      if (script) script->runFrame(frame, world);
       world.step(options.frameTime ? *options.frameTime : (frame == 1 ? 0.0f : realDelta));
       front.endFrame();
       const double spent = std::chrono::duration<double>(Clock::now() - started).count();

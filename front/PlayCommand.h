@@ -29,6 +29,7 @@ struct PlayOptions {
   std::optional<std::filesystem::path> screenshot;  // written after the last frame
   std::optional<std::filesystem::path> record;      // the session's inputs as a sim script
   std::optional<std::filesystem::path> dump;        // a `furtif sim` dump of the world at the end
+  std::optional<std::filesystem::path> script;      // sim-script actions played into the window
   int width = 1280;                 // window size, points
   int height = 720;
   int maxFps = 120;                 // frame-rate cap when vsync does not pace the frames

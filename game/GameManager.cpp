@@ -219,7 +219,7 @@ void GameManager::Restart() {
   if (gameOver) reloadScene();
 }
 
-void GameManager::reloadScene() { world().loadScene(world().currentSceneIndex()); }
+void GameManager::reloadScene() { world().reloadScene(); }
 
 void GameManager::Pausse(int choix) {
   const bool showLevels = choix == 0;

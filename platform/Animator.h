@@ -15,12 +15,15 @@ class Animator : public Component {
  public:
   static void reflect(Reflector<Animator>& r);
 
-  void setFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
-  void setInteger(std::string_view name, int value) { ints_[std::string(name)] = value; }
-  void setBool(std::string_view name, bool value) { bools_[std::string(name)] = value; }
+  // The controller behind the parameters ("Player", "Guard"): what the model holds.
+  std::string controller;
+
+  void setFloat(std::string_view name, float value) { assign(floats_, name, value); }
+  void setInteger(std::string_view name, int value) { assign(ints_, name, value); }
+  void setBool(std::string_view name, bool value) { assign(bools_, name, value); }
   // A trigger stays set until something consumes it with resetTrigger or consumeTrigger.
-  void setTrigger(std::string_view name) { triggers_[std::string(name)] = true; }
-  void resetTrigger(std::string_view name) { triggers_[std::string(name)] = false; }
+  void setTrigger(std::string_view name) { assign(triggers_, name, true); }
+  void resetTrigger(std::string_view name) { assign(triggers_, name, false); }
   bool consumeTrigger(std::string_view name);
 
   float getFloat(std::string_view name) const;
@@ -29,6 +32,16 @@ class Animator : public Component {
   bool getTrigger(std::string_view name) const;
 
  private:
+  // Allocates only for a name seen for the first time: models set parameters every frame.
+  template <class Map, class Value>
+  static void assign(Map& map, std::string_view name, Value value) {
+    if (auto it = map.find(name); it != map.end()) {
+      it->second = value;
+    } else {
+      map.emplace(std::string(name), value);
+    }
+  }
+
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, bool, std::less<>> bools_;

@@ -221,6 +221,12 @@ class TypeInfo {
 
   void addField(FieldInfo field);
   void addOperation(OperationInfo operation);
+  // Run by the scene loader once a component's fields are all set; throws FieldError when
+  // they do not fit together (two lists that must be as long as each other...).
+  void setCheck(std::function<void(const Component&)> check) { check_ = std::move(check); }
+  void check(const Component& component) const {
+    if (check_) check_(component);
+  }
 
  private:
   std::string name_;
@@ -228,6 +234,7 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>()> create_;
   std::vector<FieldInfo> fields_;
   std::vector<OperationInfo> operations_;
+  std::function<void(const Component&)> check_;
 };
 
 // Every component type of the program, by name and by C++ type. Filled before main runs.
@@ -268,6 +275,14 @@ class Reflector {
     requires std::derived_from<T, C>
   Reflector& state(std::string name, V C::*member) {
     type_.addField(makeField(std::move(name), member, true));
+    return *this;
+  }
+
+  // A check of the fields taken together, run after a scene file set them: `check` throws
+  // FieldError naming what does not fit.
+  template <class F>
+  Reflector& check(F check) {
+    type_.setCheck([check](const Component& c) { check(static_cast<const T&>(c)); });
     return *this;
   }
 

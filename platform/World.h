@@ -91,6 +91,9 @@ class World {
   // Requests a load at the end of the frame. An unknown index or name is logged and ignored.
   void loadScene(int index);
   void loadScene(std::string_view name);
+  // Requests that the current scene load afresh at the end of the frame: by its build-list
+  // index, or from its file when it was loaded from one outside the list.
+  void reloadScene();
   // Replaces every object now with the scene in `file` (start-up and tests). Throws
   // SceneError with the file, the JSON path and the fault.
   void loadSceneFileNow(const std::filesystem::path& file, int index = -1);
@@ -183,6 +186,8 @@ class World {
   double fixedAccumulator_ = 0.0;
 
   std::optional<int> pendingSceneLoad_;
+  bool pendingReload_ = false;
+  std::filesystem::path sceneFile_;
   int sceneIndex_ = -1;
   std::string sceneName_;
 

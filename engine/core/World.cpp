@@ -459,6 +459,16 @@ void World::loadScene(std::string_view name) {
   }
 }
 
+void World::reloadScene() {
+  if (sceneIndex_ >= 0) {
+    loadScene(sceneIndex_);
+  } else if (!sceneFile_.empty()) {
+    pendingReload_ = true;
+  } else {
+    log_.error("cannot reload the scene: none was loaded");
+  }
+}
+
 void World::loadSceneNow(int index) {
   if (index < 0 || index >= static_cast<int>(buildList_.size())) {
     throw std::out_of_range("scene " + std::to_string(index) + " is not in the build list");
@@ -472,6 +482,7 @@ void World::loadSceneFileNow(const std::filesystem::path& file, int index) {
   for (auto& service : services_) service->resetSettings();
   sceneIndex_ = index;
   sceneName_ = file.stem().string();
+  sceneFile_ = file;
   beginCreationBatch();
   try {
     loadSceneInto(*this, file);
@@ -493,6 +504,7 @@ void World::clearScene() {
   pendingDestroys_.clear();
   pendingComponentDestroys_.clear();
   pendingSceneLoad_.reset();
+  pendingReload_ = false;
   needsCompaction_ = true;
   compact();
 }
@@ -580,6 +592,10 @@ void World::endFrame() {
     const int index = *pendingSceneLoad_;
     pendingSceneLoad_.reset();
     loadSceneNow(index);
+  } else if (pendingReload_) {
+    pendingReload_ = false;
+    const std::filesystem::path file = sceneFile_;
+    loadSceneFileNow(file);
   }
   compact();
 }

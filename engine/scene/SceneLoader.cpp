@@ -256,6 +256,7 @@ class SceneReader final : public FieldReader {
       if (field->readOnly) fail(where, "field '" + name + "' on " + type.name() + " is working state, not settable");
       readValue(where, [&] { field->read(*pending.component, value, *this); });
     }
+    readValue(pending.path, [&] { type.check(*pending.component); });
   }
 
   World& world_;

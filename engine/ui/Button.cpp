@@ -46,6 +46,7 @@ void readField(const Json& in, ButtonCall& out, FieldReader& reader) {
   auto object = in.find("object");
   if (object == in.end() || object->is_null()) throw FieldError("button call: \"object\" is required");
   call.target = refTo(reader.resolveObject(*object));
+  if (object->is_string()) call.path = object->get<std::string>();
   call.component = requireText(in, "component");
   call.operation = requireText(in, "operation");
   if (auto arg = in.find("arg"); arg != in.end()) {
@@ -79,6 +80,7 @@ bool Button::press() {
   Log& log = world().log();
   for (const auto& call : calls) {
     GameObject* target = call.target.get();
+    if (!target && !call.path.empty()) target = world().find(call.path);
     const TypeInfo* type = TypeRegistry::instance().find(call.component);
     const OperationInfo* op = type ? type->findOperation(call.operation) : nullptr;
     Component* component = target && type ? target->getComponent(*type) : nullptr;

@@ -19,6 +19,9 @@ class GameObject;
 
 struct ButtonCall {
   Ref<GameObject> target;
+  // The scene path the file gave; a target destroyed since (the player, after a revive) is
+  // looked up again by it, so controls keep driving the object that replaced it.
+  std::string path;
   std::string component;
   std::string operation;
   std::optional<int> argument;
@@ -38,8 +41,8 @@ class Button : public Component {
   std::vector<ButtonCall> onClick;
 
   // Runs the bindings in order, exactly as a click does: only while the button is
-  // interactable, enabled and on an active object. A binding whose target is gone or lacks the
-  // component is logged and skipped. Returns whether the press was taken.
+  // interactable, enabled and on an active object. A binding whose target is gone (and has no
+  // successor at its path) or lacks the component is logged and skipped. Returns whether the press was taken.
   bool press();
 };
 

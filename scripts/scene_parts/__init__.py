@@ -1,1 +1,1 @@
-"""Pieces of scene data shared by the level scripts."""
+"""Pieces of scene files (docs/scene-format.md) that level scripts assemble."""

@@ -3,27 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/Dump.h"
 #include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
 namespace {
 
-const nlohmann::json* findObject(const nlohmann::json& dump, const std::string& path) {
-  for (const auto& object : dump["objects"]) {
-    if (object["path"] == path) return &object;
-  }
-  return nullptr;
-}
-
-const nlohmann::json& fieldsOf(const nlohmann::json& dump, const std::string& path, const std::string& type) {
-  const nlohmann::json* object = findObject(dump, path);
-  if (!object) throw std::runtime_error("no " + path + " in the dump");
-  for (const auto& component : (*object)["components"]) {
-    if (component["type"] == type) return component["fields"];
-  }
-  throw std::runtime_error(path + " has no " + type);
-}
+using test::fieldsOf;
+using test::findObject;
 
 // The demo level run headless with its script: score, weapon choice and the pause buttons.
 TEST(DemoLevelSim, DumpShowsTheManagerAndTheScoreLabel) {
@@ -49,10 +37,11 @@ TEST(DemoLevelSim, DumpShowsTheManagerAndTheScoreLabel) {
   // Paused by the HUD button, resumed by the menu's.
   EXPECT_EQ((*findObject(world, "PauseMenu"))["active"], false);
   EXPECT_EQ((*findObject(world, "HUD"))["active"], true);
-  // The rig has closed most of the way to the player at (-4, 0.5, -4).
+  // The rig has closed most of the way to the player, who stood still at (-14, 1.02, 0).
   const auto& rig = (*findObject(world, "CameraRig"))["position"];
-  EXPECT_NEAR(rig[0].get<float>(), -4.0f, 0.01f);
-  EXPECT_NEAR(rig[1].get<float>(), 0.5f, 0.01f);
+  EXPECT_NEAR(rig[0].get<float>(), -14.0f, 0.01f);
+  EXPECT_NEAR(rig[1].get<float>(), 1.02f, 0.01f);
+  EXPECT_NEAR(rig[2].get<float>(), 0.0f, 0.01f);
 }
 
 }  // namespace

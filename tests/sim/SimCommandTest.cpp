@@ -103,7 +103,7 @@ TEST(SimCommand, SameSceneScriptAndSeedGiveIdenticalDumps) {
   const auto a = (first / "dump.json").string();
   const auto b = (second / "dump.json").string();
   ASSERT_EQ(runFurtif(simArgs(first, "Demo", script, a)).status, 0);
-  ASSERT_EQ(runFurtif(simArgs(second, "0", script, b)).status, 0);
+  ASSERT_EQ(runFurtif(simArgs(second, test::asset("scenes/Demo.json").string(), script, b)).status, 0);
   const std::string dumpA = test::readText(a);
   EXPECT_FALSE(dumpA.empty());
   EXPECT_EQ(dumpA, test::readText(b));

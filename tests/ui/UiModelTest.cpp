@@ -130,6 +130,13 @@ TEST_F(UiScene, PressRunsTheBoundOperationsOnlyWhenTheButtonCanBeClicked) {
   w->destroyImmediate(*w->find("Target"));
   EXPECT_TRUE(button.press());
   EXPECT_TRUE(w->log().contains("warning: button 'Canvas/Ping': no Spy to call PingWith on"));
+
+  // An object that took its place at the same path (a revived player) is driven instead.
+  GameObject& successor = w->createObject("Target");
+  successor.addComponent<test::Spy>().label = "successor";
+  test::Spy::calls().clear();
+  EXPECT_TRUE(button.press());
+  EXPECT_THAT(test::Spy::calls(), ElementsAre("successor:PingWith 5", "successor:Ping"));
 }
 
 TEST_F(UiScene, SimPressActionClicksByObjectPath) {
