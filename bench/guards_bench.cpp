@@ -1,9 +1,9 @@
 // Guards in a 60 x 60 level with 200 wall boxes: whole frames (sight pass, state machine, view
 // cone, and the engine's physics and crowd work they cause) for 8, 32 and 100 roaming guards,
-// and one guard's cone alone (in the 100-guard level). Frame times are taken one by one: the counters give the median
-// and the 99th percentile in milliseconds, and the heap allocations per measured frame (0 once
-// the level runs). Run on one core:
-//   taskset -c 2 build/default/bench/guards_bench
+// and one guard's cone alone (in the 100-guard level). Frame times are taken one by one: the
+// counters give the median and the 99th percentile in milliseconds, and the heap allocations per
+// measured frame (none once the level runs). Run on one core (docs/guards.md has the figures):
+//   taskset -c 7 build/default/bench/guards_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,20 +54,14 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 120;
 
 struct GuardLevel {
-  explicit GuardLevel(int guards) : bench("guards-bench"), world(bench.world) {
+  // The player stands at `playerAt`: in the middle, every guard that sees it comes for it; far
+  // outside, the guards only roam.
+  explicit GuardLevel(int guards, bool sensors = true, Vector3 playerAt = Vector3(0.0f))
+      : bench("guards-bench"), world(bench.world), withSensors(sensors) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
-    std::uniform_real_distribution<float> extent(0.5f, 3.0f);
     std::uniform_real_distribution<float> turn(0.0f, 360.0f);
-    GameObject& floor = world.createObject("floor");
-    floor.transform().setPosition({0, -0.5f, 0});
-    floor.addComponent<BoxCollider>().size = {60, 1, 60};
-    for (int i = 0; i < kBoxes; ++i) {
-      GameObject& box = world.createObject("box");
-      box.transform().setPosition({coordinate(random), 1.0f, coordinate(random)});
-      box.transform().setEulerAngles({0, turn(random), 0});
-      box.addComponent<BoxCollider>().size = {extent(random), 2.0f, extent(random)};
-    }
+    bench::buildWallLevel(world, random, kBoxes, 360.0f);
     Navigation& navigation = world.service<Navigation>();
     navigation.bake();
     for (int i = 0; i < guards; ++i) {
@@ -78,7 +72,7 @@ struct GuardLevel {
     GameObject& player = world.createObject("player");
     player.setTag("Player");
     player.setLayer(kPlayerLayer);
-    player.transform().setPosition({0, 0, 0});
+    player.transform().setPosition(playerAt);
     player.addComponent<CapsuleCollider>().center = {0, 1, 0};
   }
 
@@ -103,6 +97,7 @@ struct GuardLevel {
     enemy.weaponPivot = refTo(&pivot.transform());
     enemy.idleState = NPC_EnemyState::IDLE_ROAMER;
     enemy.hitTestLayer = layers::bit(0) | layers::bit(kPlayerLayer);
+    if (!withSensors) return;
     auto& sensor = guard.addComponent<NPCSensor_Sight>();
     sensor.hitTestMask = layers::bit(0) | layers::bit(kPlayerLayer);
     sensor.idleColor = {0.2f, 0.8f, 0.3f, 0.35f};
@@ -112,6 +107,7 @@ struct GuardLevel {
 
   bench::BenchWorld bench;
   World& world;
+  bool withSensors;
 };
 
 double percentile(std::vector<double> values, double fraction) {
@@ -120,8 +116,8 @@ double percentile(std::vector<double> values, double fraction) {
   return values[std::min(index, values.size() - 1)];
 }
 
-void GuardFrames(benchmark::State& state) {
-  GuardLevel level(static_cast<int>(state.range(0)));
+void runFrames(benchmark::State& state, bool sensors, Vector3 playerAt = Vector3(0.0f)) {
+  GuardLevel level(static_cast<int>(state.range(0)), sensors, playerAt);
   for (int i = 0; i < kWarmUpFrames; ++i) level.world.step(kFrame);
   std::vector<double> frameMs;
   frameMs.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -140,7 +136,16 @@ void GuardFrames(benchmark::State& state) {
       static_cast<double>(allocations.load()) / static_cast<double>(state.iterations());
   state.counters["cones_drawn"] = static_cast<double>(level.world.service<Graphics>().frameDraws().size());
 }
+void GuardFrames(benchmark::State& state) { runFrames(state, true); }
 BENCHMARK(GuardFrames)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// The same guards with the player far outside the level: nobody is seen, every guard roams.
+void GuardFramesRoaming(benchmark::State& state) { runFrames(state, true, {0.0f, 0.0f, 200.0f}); }
+BENCHMARK(GuardFramesRoaming)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// The same guards without their sight sensors: what the state machines and the engine cost alone.
+void GuardFramesWithoutSight(benchmark::State& state) { runFrames(state, false); }
+BENCHMARK(GuardFramesWithoutSight)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 // One guard's cone at quality 100, as the sensor builds it each frame: the fan's rays, the
 // mesh's lists and its normals.

@@ -29,17 +29,8 @@ struct Level {
   Level() : bench("physics-bench"), world(bench.world) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
-    std::uniform_real_distribution<float> extent(0.5f, 3.0f);
     std::uniform_real_distribution<float> turn(0.0f, 90.0f);
-    GameObject& floor = world.createObject("floor");
-    floor.transform().setPosition({0, -0.5f, 0});
-    floor.addComponent<BoxCollider>().size = {60, 1, 60};
-    for (int i = 0; i < kBoxes; ++i) {
-      GameObject& box = world.createObject("box");
-      box.transform().setPosition({coordinate(random), 1.0f, coordinate(random)});
-      box.transform().setEulerAngles({0, turn(random), 0});
-      box.addComponent<BoxCollider>().size = {extent(random), 2.0f, extent(random)};
-    }
+    bench::buildWallLevel(world, random, kBoxes, 90.0f);
     navigation().bake();
     for (int i = 0; i < kGuards; ++i) {
       Vector3 at{coordinate(random), 0.0f, coordinate(random)};

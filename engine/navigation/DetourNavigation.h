@@ -115,6 +115,8 @@ class DetourNavigation final : public Navigation {
   int lastColliderCount_ = 0;
   BakeStatus lastBake_;
   std::vector<NavMeshAgent*> agents_;  // registration order
+  // The copy updateAgents walks, kept so that a frame allocates nothing.
+  std::vector<NavMeshAgent*> agentsWalked_;
 };
 
 }  // namespace furtif

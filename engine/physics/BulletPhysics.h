@@ -93,6 +93,14 @@ struct ColliderProxy {
   bool hasStepPose = false;
 };
 
+// The nearest contact of one collider with another object, as the step collects them.
+struct NearContact {
+  const btCollisionObject* object;
+  float distance;
+  btVector3 point;
+  btVector3 normalTowardSelf;
+};
+
 struct BodyProxy {
   Rigidbody* rigidbody = nullptr;
   std::unique_ptr<btCompoundShape> compound;
@@ -163,9 +171,9 @@ class BulletPhysics final : public Physics {
   void prepareBodies();
   void writeBackBodies();
   void detectContacts(float fixedDelta);
-  void collectContacts(ColliderProxy& proxy, std::map<PairKey, Touch>& touching);
-  void collectSweep(ColliderProxy& proxy, std::map<PairKey, Touch>& touching);
-  void deliverEvents(const std::vector<PairKey>& entered, const std::map<PairKey, Touch>& touching);
+  void collectContacts(ColliderProxy& proxy);
+  void collectSweep(ColliderProxy& proxy);
+  void deliverEvents();
   void forgetPairs(std::uint64_t id);
   float reachDistance(Vector3 origin, float radius) const;
   void refuse(const Component& component, const std::string& fault);
@@ -221,8 +229,21 @@ class BulletPhysics final : public Physics {
   // The first component refused while a scene loads, which fails the load.
   std::pair<Ref<Component>, std::string> firstRefusal_;
 
-  // Pairs touching at the end of the last step, with whether they were a trigger pair.
-  std::map<PairKey, bool> touching_;
+  // Pairs touching at the end of the last step, with whether they were a trigger pair; sorted.
+  std::vector<std::pair<PairKey, bool>> touching_;
+  // Scratch of the step, kept so that a running level's steps allocate nothing: the pairs
+  // touching now (sorted), the next touching_, the pairs that began, their events, and the
+  // nearest contact of one collider with each object.
+  struct TouchEvent {
+    Ref<Collider> first;
+    Ref<Collider> second;
+    Touch touch;
+  };
+  std::vector<std::pair<PairKey, Touch>> touchingNow_;
+  std::vector<std::pair<PairKey, bool>> touchingNext_;
+  std::vector<PairKey> entered_;
+  std::vector<TouchEvent> events_;
+  std::vector<physics_detail::NearContact> nearContacts_;
 };
 
 }  // namespace furtif

@@ -131,9 +131,12 @@ def level_scene(level, level_guards, start, extra=(), templates=(), settings=Non
     {"name":"Main Camera","tag":"MainCamera","position":[0,20,0],"rotation":[90,90,0],"components":[{"type":"Camera","fields":{"orthographicSize":12}}]}]},
   {"name":"Sun","rotation":[50,30,0],"components":[{"type":"Light","fields":{"intensity":1.1}}]},
   {"name":"Level","children":level},
-  player(pos=start), crosshair,
+  crosshair,
   {"name":"Respawn","tag":"Respawn","position":list(start)},
   {"name":"Enemies","children":level_guards}, *extra,
+  # After every placed collider: a guard's cone takes the colour written for the last collider
+  # near it, in creation order, so the player's must come last to turn it red.
+  player(pos=start),
   obj("HUD",[{"type":"Canvas","fields":{"referenceHeight":720}}],hud),
   joystick,
   level_menu(),

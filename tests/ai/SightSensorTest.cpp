@@ -10,6 +10,7 @@
 #include "ai/NPC_Enemy.h"
 #include "engine/scene/SceneError.h"
 #include "platform/BoxCollider.h"
+#include "platform/CapsuleCollider.h"
 #include "platform/World.h"
 #include "tests/support/TestWorld.h"
 
@@ -181,6 +182,28 @@ TEST(SightScene, AConeQualityOutsideItsRangeIsRefusedWithItsPlace) {
       EXPECT_EQ(e.where(), "objects[0].components[0].fields.quality");
     }
   }
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// Eyes at the top of the guard's own capsule (height 2 over its feet) see out of it, whatever
+// the capsule's layer.
+TEST_F(SightPass, AGuardsOwnCapsuleDoesNotHideThePlayer) {
+  GameObject& body = w->createObject("Body");
+  body.transform().setPosition({0, 1, 0});
+  auto& capsule = body.addComponent<CapsuleCollider>();
+  capsule.center = {0, 1, 0};
+  capsule.radius = 0.5f;
+  capsule.height = 2.0f;
+  Transform& eyes = eye().transform();
+  eyes.setParent(&body.transform());
+  eyes.setLocalPosition({0, 0, 0});
+  w.run(1);
+  EXPECT_TRUE(guardSawPlayer());
 }
 
 }  // namespace

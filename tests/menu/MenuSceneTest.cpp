@@ -28,11 +28,7 @@ class MenuScene : public ::testing::Test {
     w->loadSceneNow(0);
     w.run(1);
   }
-  void press(const std::string& path) {
-    GameObject* object = w->find(path);
-    ASSERT_NE(object, nullptr) << path;
-    ASSERT_TRUE(object->getComponent<Button>()->press()) << path;
-  }
+  void press(const std::string& path) { test::press(*w, path); }
   bool active(const std::string& path) { return w->find(path)->activeInHierarchy(); }
   NewMenu& menu() { return *w->find("Menu")->getComponent<NewMenu>(); }
 

@@ -1,7 +1,12 @@
 #include "tests/support/TestWorld.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
+
+#include "platform/GameObject.h"
+#include "platform/ui/Button.h"
 
 namespace furtif::test {
 
@@ -33,6 +38,14 @@ TestWorld::TestWorld(std::uint32_t seed, std::vector<SceneEntry> buildList, floa
 
 void TestWorld::run(int frames, float dt) {
   for (int i = 0; i < frames; ++i) world->step(dt);
+}
+
+void press(World& world, const std::string& path) {
+  GameObject* object = world.find(path);
+  ASSERT_NE(object, nullptr) << path;
+  Button* button = object->getComponent<Button>();
+  ASSERT_NE(button, nullptr) << path << " has no Button";
+  ASSERT_TRUE(button->press()) << path;
 }
 
 std::filesystem::path writeFile(const TempFolder& folder, const std::string& name, const std::string& text) {

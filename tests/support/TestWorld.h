@@ -40,6 +40,10 @@ struct TestWorld {
   void run(int frames, float dt = 0.02f);
 };
 
+// Clicks the Button of the object at `path`, as the mouse would; a missing object or a press the
+// button does not take fails the test.
+void press(World& world, const std::string& path);
+
 // Writes `text` to `folder/name` and returns its path.
 std::filesystem::path writeFile(const TempFolder& folder, const std::string& name, const std::string& text);
 
