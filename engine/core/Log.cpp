@@ -9,8 +9,13 @@ void Log::info(std::string_view line) { add({}, line); }
 void Log::warning(std::string_view line) { add("warning: ", line); }
 void Log::error(std::string_view line) { add("error: ", line); }
 
+void Log::debug(std::string_view line) {
+  if (echo_ && showDebug_) *echo_ << line << '\n';
+  lines_.emplace_back(line);
+}
+
 void Log::timing(std::string_view line) {
-  if (echo_) *echo_ << line << '\n';
+  if (echo_ && showDebug_) *echo_ << line << '\n';
   timings_.emplace_back(line);
 }
 

@@ -140,5 +140,82 @@ TEST(SimCommand, APreferencesFileThatIsNotOursStopsTheProgram) {
   EXPECT_EQ(test::readText(prefs.string()), "this is not a database, but somebody's notes");
 }
 
+struct BadArgumentCase {
+  const char* name;
+  std::vector<std::string> args;  // with `--scene 0` and a fresh `--prefs` unless given
+  const char* message;
+};
+
+class BadArguments : public ::testing::TestWithParam<BadArgumentCase> {};
+
+// Every refusal exits 2 before anything runs and says what the option takes, in words.
+TEST_P(BadArguments, AreRefusedWithWhatTheOptionTakes) {
+  const BadArgumentCase& c = GetParam();
+  test::TempFolder folder;
+  std::vector<std::string> args{"sim"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const auto given = [&c](const char* option) { return std::find(c.args.begin(), c.args.end(), option) != c.args.end(); };
+  if (!given("--scene")) args.insert(args.end(), {"--scene", "0"});
+  if (!given("--prefs")) args.insert(args.end(), {"--prefs", (folder / "prefs.sqlite3").string()});
+  const auto result = runFurtif(args);
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_THAT(result.err, HasSubstr(c.message));
+  EXPECT_LT(result.err.size(), 300u) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, BadArguments,
+    ::testing::Values(
+        BadArgumentCase{"framesHuge", {"--frames", "99999999999999999999"}, "--frames must be a whole number from 1 to 10000000"},
+        BadArgumentCase{"framesZero", {"--frames", "0"}, "--frames must be a whole number from 1 to 10000000"},
+        BadArgumentCase{"framesNegative", {"--frames", "-3"}, "--frames must be a whole number from 1 to 10000000"},
+        BadArgumentCase{"framesFraction", {"--frames", "2.5"}, "--frames must be a whole number from 1 to 10000000"},
+        BadArgumentCase{"framesWord", {"--frames", "ten"}, "--frames: 'ten' is not a number"},
+        BadArgumentCase{"dtOverflowsFloat", {"--dt", "1e39"}, "--dt must be a positive number of seconds"},
+        BadArgumentCase{"dtOverflowsDouble", {"--dt", "1e400"}, "--dt must be a positive number of seconds"},
+        BadArgumentCase{"dtZero", {"--dt", "0"}, "--dt must be a positive number of seconds"},
+        BadArgumentCase{"dtNegative", {"--dt", "-0.02"}, "--dt must be a positive number of seconds"},
+        BadArgumentCase{"dtLongerThanAnyFrame", {"--dt", "0.5"}, "at most 1/3"},
+        BadArgumentCase{"dtNan", {"--dt", "nan"}, "--dt: 'nan' is not a number"},
+        BadArgumentCase{"dtInfinity", {"--dt", "inf"}, "--dt: 'inf' is not a number"},
+        BadArgumentCase{"seedTooLarge", {"--seed", "4294967296"}, "--seed must be a whole number from 0 to 4294967295"},
+        BadArgumentCase{"prefsEmpty", {"--prefs", ""}, "--prefs needs a file name"},
+        BadArgumentCase{"scriptEmpty", {"--script", ""}, "--script needs a file name"},
+        BadArgumentCase{"dumpEmpty", {"--dump", ""}, "--dump needs a file name"},
+        BadArgumentCase{"scriptIsAFolder", {"--script", "/tmp"}, "--script /tmp: is a folder, not a file"},
+        BadArgumentCase{"dumpIntoNoFolder", {"--dump", "/nonexistent-furtif/d.json"},
+                        "--dump /nonexistent-furtif/d.json: the folder '/nonexistent-furtif' does not exist"},
+        BadArgumentCase{"dumpIsAFolder", {"--dump", "/tmp"}, "--dump /tmp: is a folder, not a file"},
+        BadArgumentCase{"sceneIndexHuge", {"--scene", "99999999999999999999"}, "is not in the build list"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimCommand, ASceneFileThatIsAFolderIsNamedAsOne) {
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder / "level.json");
+  const auto result = runFurtif(simArgs(folder, (folder / "level.json").string(), "", ""));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.err, HasSubstr("level.json: is a folder, not a file"));
+}
+
+// A dump that cannot be written whole is a failure, never a short file and a success summary.
+TEST(SimCommand, ADumpThatCannotBeWrittenFailsAndNamesWhy) {
+  test::TempFolder folder;
+  const auto result = runFurtif(simArgs(folder, "0", "", "/dev/full"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("cannot write the dump '/dev/full': No space left on device"));
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(SimCommand, ADumpReplacesTheOldFileWholeAndLeavesNothingBesideIt) {
+  test::TempFolder folder;
+  const auto dump = test::writeFile(folder, "dump.json", "old");
+  ASSERT_EQ(runFurtif(simArgs(folder, "0", "", dump.string())).status, 0);
+  EXPECT_TRUE(nlohmann::json::parse(test::readText(dump.string())).contains("objects"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_THAT(entry.path().filename().string(), ::testing::Not(::testing::StartsWith(".dump.json")));
+  }
+}
+
 }  // namespace
 }  // namespace furtif
