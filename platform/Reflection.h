@@ -168,7 +168,9 @@ void writeMember(Json& out, const std::string& key, const std::function<void(Jso
 template <class V, class Less>
 void writeField(const std::map<std::string, V, Less>& in, Json& out) {
   writeMember(out, {}, {});
-  for (const auto& [key, value] : in) writeMember(out, key, [&](Json& element) { writeField(value, element); });
+  for (const auto& [key, value] : in) {
+    writeMember(out, key, [&value = value](Json& element) { writeField(value, element); });
+  }
 }
 
 // Copies into an instantiated tree point at the copy's own objects.
