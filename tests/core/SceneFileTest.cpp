@@ -16,6 +16,7 @@ struct FaultCase {
   const char* text;
   const char* where;
   const char* fault;
+  friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SceneFileFaults : public ::testing::TestWithParam<FaultCase> {};

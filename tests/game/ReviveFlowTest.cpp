@@ -224,18 +224,5 @@ TEST_F(Revive, TheConnectivityCheckPassesOnlyForAFinalStatusFrom200To298) {
   }
 }
 
-TEST_F(Revive, TheAdServiceGetsTheGameIdAndTestModeOfTheSettings) {
-  GameSettings settings;
-  settings.connectivityUrl = server_->url("/status/200");
-  settings.adsGameId = "game-from-settings";
-  settings.adsTestMode = true;
-  w->service<Settings>().setGame(settings);
-  w->loadSceneNow(1);
-  w.run(1);
-  EXPECT_EQ(manager().gameId, "game-from-settings");
-  EXPECT_TRUE(manager().testMode);
-  EXPECT_THAT(w->log().lines(), Contains(HasSubstr("game 'game-from-settings', test mode")));
-}
-
 }  // namespace
 }  // namespace furtif

@@ -144,6 +144,7 @@ struct BadArgumentCase {
   const char* name;
   std::vector<std::string> args;  // with `--scene 0` and a fresh `--prefs` unless given
   const char* message;
+  friend void PrintTo(const BadArgumentCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BadArguments : public ::testing::TestWithParam<BadArgumentCase> {};
