@@ -297,12 +297,16 @@ class Reflector {
 
  private:
   template <class C, class V>
-  static FieldInfo makeField(std::string name, V C::*member, bool readOnly) {
+  FieldInfo makeField(std::string name, V C::*member, bool readOnly) const {
     FieldInfo f;
     f.name = std::move(name);
     f.readOnly = readOnly;
     f.write = [member](const Component& c, Json& out) { writeField(static_cast<const T&>(c).*member, out); };
-    if constexpr (requires(V& v, const Json& in, FieldReader& reader) { readField(in, v, reader); }) {
+    constexpr bool readable = requires(V& v, const Json& in, FieldReader& reader) { readField(in, v, reader); };
+    // A public field without a reader would be an empty call when a scene sets it, and be
+    // skipped when a template is copied: refused when the type registers, by name.
+    if (!readable && !readOnly) unreadableField(f.name);
+    if constexpr (readable) {
       if (!readOnly) {
         f.read = [member](Component& c, const Json& in, FieldReader& reader) {
           readField(in, static_cast<T&>(c).*member, reader);
@@ -315,6 +319,12 @@ class Reflector {
       }
     }
     return f;
+  }
+
+  [[noreturn]] void unreadableField(const std::string& field) const {
+    throw std::logic_error(type_.name() + "." + field +
+                           ": a public field of a type scene files cannot set (no readField for it); "
+                           "register it with state() or give its type a reader");
   }
 
   TypeInfo& type_;
