@@ -7,6 +7,7 @@
 
 #include "ai/NPC_PatrolNode.h"
 #include "game/GameManager.h"
+#include "platform/AnimationControllers.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Collider.h"
@@ -20,6 +21,14 @@
 namespace furtif {
 
 namespace {
+
+// What a guard's model holds, named as the player's weapons are.
+const bool heldWeaponsRegistered = [] {
+  AnimationControllers::addHeldWeapon("Guard", static_cast<int>(NPC_WeaponType::KNIFE), "couteau");
+  AnimationControllers::addHeldWeapon("Guard", static_cast<int>(NPC_WeaponType::RIFLE), "ak47");
+  AnimationControllers::addHeldWeapon("Guard", static_cast<int>(NPC_WeaponType::SHOTGUN), "shotgun");
+  return true;
+}();
 
 constexpr float reachedDistance = 1.5f;
 

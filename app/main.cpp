@@ -35,8 +35,8 @@ CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
       ->required()
       ->type_name("INDEX|NAME|FILE");
   cli::addFrames(*command, sim.frames, "Frames to run (1 to 10000000; default 60)");
-  cli::addFrameTime(*command, [&sim](float dt) { sim.frameTime = dt; },
-                    "Seconds per frame (above 0, at most 1/3; default 1/60)");
+  cli::addFrameTime(*command, furtif::parseSimFrameTime, [&sim](float dt) { sim.frameTime = dt; },
+                    "Seconds per frame (above 0, at most 60; default 1/60)");
   cli::addSeed(*command, sim.seed);
   cli::addFile(*command, "--prefs", sim.prefs, "Preferences file (default: the user's data folder)");
   cli::addFile(*command, "--script", sim.script, "JSON script of per-frame actions (docs/sim.md)");

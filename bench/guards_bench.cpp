@@ -1,34 +1,63 @@
-// Whole frames of a 60 x 60 level with 200 wall boxes and N guards (8, 32, 100) going about their
-// work: a third roam, a third patrol a four-node chain, a third inspect round the level. The same
-// level with bare navigation agents in place of guards gives the frame cost without the guards'
-// state machine. Per-frame median and p99 are reported as counters (microseconds).
+// Guards in a 60 x 60 level with 200 wall boxes: whole frames (sight pass, state machine, view
+// cone, and the engine's physics and crowd work they cause) for 8, 32 and 100 roaming guards,
+// and one guard's cone alone (in the 100-guard level). Frame times are taken one by one: the
+// counters give the median and the 99th percentile in milliseconds, and the heap allocations per
+// measured frame (none once the level runs). Run on one core (docs/guards.md has the figures):
+//   taskset -c 7 build/default/bench/guards_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
+#include "ai/NPCSensor_Sight.h"
 #include "ai/NPC_Enemy.h"
-#include "ai/NPC_PatrolNode.h"
 #include "bench/BenchWorld.h"
 #include "platform/Animator.h"
 #include "platform/BoxCollider.h"
 #include "platform/CapsuleCollider.h"
-#include "platform/NavMeshAgent.h"
+#include "platform/Graphics.h"
 #include "platform/Navigation.h"
+#include "platform/NavMeshAgent.h"
+#include "platform/Physics.h"
 #include "platform/Rigidbody.h"
 #include "platform/World.h"
+
+// Heap allocations while `countAllocations` is set.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<long long> allocations{0};
+}  // namespace
+
+// The replaced operators pair malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace furtif {
 namespace {
 
 constexpr int kBoxes = 200;
+constexpr int kPlayerLayer = 8;
+constexpr int kGuardLayer = 9;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 120;
 
 struct GuardLevel {
-  GuardLevel(int guards, bool withStateMachine) : bench("guards-bench"), world(bench.world) {
+  // The player stands at `playerAt`: in the middle, every guard that sees it comes for it; far
+  // outside, the guards only roam.
+  explicit GuardLevel(int guards, bool sensors = true, Vector3 playerAt = Vector3(0.0f))
+      : bench("guards-bench"), world(bench.world), withSensors(sensors) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
     std::uniform_real_distribution<float> extent(0.5f, 3.0f);
@@ -44,79 +73,114 @@ struct GuardLevel {
     }
     Navigation& navigation = world.service<Navigation>();
     navigation.bake();
-    std::vector<NPC_PatrolNode*> route;
-    for (Vector3 at : {Vector3{-20, 0, -20}, Vector3{-20, 0, 20}, Vector3{20, 0, 20}, Vector3{20, 0, -20}}) {
-      GameObject& node = world.createObject("node");
-      node.transform().setPosition(navigation.samplePosition(at, 5.0f).value_or(at));
-      route.push_back(&node.addComponent<NPC_PatrolNode>());
-    }
-    for (std::size_t i = 0; i + 1 < route.size(); ++i) route[i]->nextNode = refTo(route[i + 1]);
     for (int i = 0; i < guards; ++i) {
       Vector3 at{coordinate(random), 0.0f, coordinate(random)};
       if (auto onMesh = navigation.samplePosition(at, 5.0f)) at = *onMesh;
-      GameObject& guard = world.createObject("guard");
-      guard.setTag("Enemy");
-      guard.transform().setPosition(at + Vector3(0, 1, 0));
-      guard.transform().setEulerAngles({0, turn(random), 0});
-      guard.addComponent<CapsuleCollider>();
-      auto& body = guard.addComponent<Rigidbody>();
-      body.isKinematic = true;
-      body.useGravity = false;
-      auto& agent = guard.addComponent<NavMeshAgent>();
-      agent.baseOffset = 1.0f;
-      if (!withStateMachine) {
-        agent.setDestination({coordinate(random), 0.0f, coordinate(random)});
-        continue;
-      }
-      GameObject& model = world.createObject("Model", &guard.transform());
-      GameObject& pivot = world.createObject("WeaponPivot", &guard.transform());
-      pivot.transform().setLocalPosition({0, 0.2f, 0.6f});
-      auto& enemy = guard.addComponent<NPC_Enemy>();
-      enemy.navMeshAgent = refTo(&agent);
-      enemy.npcAnimator = refTo(&model.addComponent<Animator>());
-      enemy.weaponPivot = refTo(&pivot.transform());
-      enemy.weaponType = NPC_WeaponType::SHOTGUN;
-      enemy.patrolNode = refTo(route.front());
-      enemy.idleState = i % 3 == 1 ? NPC_EnemyState::IDLE_PATROL : NPC_EnemyState::IDLE_ROAMER;
-      if (i % 3 == 2) inspectors.push_back(&enemy);
+      addGuard(at, turn(random), i);
     }
-    world.step(kFrame);
-    for (NPC_Enemy* inspector : inspectors) inspector->SetTargetPos({coordinate(random), 0.0f, coordinate(random)});
-    for (int i = 0; i < kWarmUpFrames; ++i) world.step(kFrame);
+    GameObject& player = world.createObject("player");
+    player.setTag("Player");
+    player.setLayer(kPlayerLayer);
+    player.transform().setPosition(playerAt);
+    player.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  }
+
+  void addGuard(Vector3 at, float yaw, int index) {
+    GameObject& guard = world.createObject("guard");
+    guard.setTag("Enemy");
+    guard.setLayer(kGuardLayer);
+    guard.transform().setPosition(at);
+    guard.transform().setEulerAngles({0, yaw, 0});
+    guard.addComponent<CapsuleCollider>().center = {0, 1, 0};
+    auto& body = guard.addComponent<Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    auto& agent = guard.addComponent<NavMeshAgent>();
+    GameObject& model = world.createObject("model", &guard.transform());
+    auto& animator = model.addComponent<Animator>();
+    GameObject& pivot = world.createObject("pivot", &guard.transform());
+    pivot.transform().setLocalPosition({0, 1, 0.5f});
+    auto& enemy = guard.addComponent<NPC_Enemy>();
+    enemy.navMeshAgent = refTo(&agent);
+    enemy.npcAnimator = refTo(&animator);
+    enemy.weaponPivot = refTo(&pivot.transform());
+    enemy.idleState = NPC_EnemyState::IDLE_ROAMER;
+    enemy.hitTestLayer = layers::bit(0) | layers::bit(kPlayerLayer);
+    if (!withSensors) return;
+    auto& sensor = guard.addComponent<NPCSensor_Sight>();
+    sensor.hitTestMask = layers::bit(0) | layers::bit(kPlayerLayer);
+    sensor.idleColor = {0.2f, 0.8f, 0.3f, 0.35f};
+    sensor.attackColor = {1.0f, 0.1f, 0.1f, 0.45f};
+    sensor.material = std::make_shared<Material>("Cone" + std::to_string(index));
   }
 
   bench::BenchWorld bench;
   World& world;
-  std::vector<NPC_Enemy*> inspectors;
+  bool withSensors;
 };
 
-void report(benchmark::State& state, std::vector<double>& micros) {
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
 }
 
-void frames(benchmark::State& state, bool withStateMachine) {
-  GuardLevel level(static_cast<int>(state.range(0)), withStateMachine);
-  std::vector<double> micros;
-  micros.reserve(1 << 16);
+void runFrames(benchmark::State& state, bool sensors, Vector3 playerAt = Vector3(0.0f)) {
+  GuardLevel level(static_cast<int>(state.range(0)), sensors, playerAt);
+  for (int i = 0; i < kWarmUpFrames; ++i) level.world.step(kFrame);
+  std::vector<double> frameMs;
+  frameMs.reserve(static_cast<std::size_t>(state.max_iterations));
+  allocations = 0;
   for (auto _ : state) {
+    countAllocations = true;
     const auto begin = std::chrono::steady_clock::now();
     level.world.step(kFrame);
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
-    state.SetIterationTime(spent.count() / 1e6);
-    micros.push_back(spent.count());
+    const auto end = std::chrono::steady_clock::now();
+    countAllocations = false;
+    frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
   }
-  report(state, micros);
+  state.counters["median_ms"] = percentile(frameMs, 0.5);
+  state.counters["p99_ms"] = percentile(frameMs, 0.99);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load()) / static_cast<double>(state.iterations());
+  state.counters["cones_drawn"] = static_cast<double>(level.world.service<Graphics>().frameDraws().size());
 }
+void GuardFrames(benchmark::State& state) { runFrames(state, true); }
+BENCHMARK(GuardFrames)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
-void GuardsFrame(benchmark::State& state) { frames(state, true); }
-BENCHMARK(GuardsFrame)->Arg(8)->Arg(32)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// The same guards with the player far outside the level: nobody is seen, every guard roams.
+void GuardFramesRoaming(benchmark::State& state) { runFrames(state, true, {0.0f, 0.0f, 200.0f}); }
+BENCHMARK(GuardFramesRoaming)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
-// The same level with bare agents: the navigation and physics share of a frame.
-void AgentsOnlyFrame(benchmark::State& state) { frames(state, false); }
-BENCHMARK(AgentsOnlyFrame)->Arg(8)->Arg(32)->Arg(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// The same guards without their sight sensors: what the state machines and the engine cost alone.
+void GuardFramesWithoutSight(benchmark::State& state) { runFrames(state, false); }
+BENCHMARK(GuardFramesWithoutSight)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// One guard's cone at quality 100, as the sensor builds it each frame: the fan's rays, the
+// mesh's lists and its normals.
+void OneCone(benchmark::State& state) {
+  GuardLevel level(100);
+  level.world.step(kFrame);
+  Physics& physics = level.world.service<Physics>();
+  std::vector<Vector3> positions;
+  for (GameObject* object : level.world.objects()) {
+    if (object->compareTag("Enemy")) positions.push_back(object->transform().position());
+  }
+  Mesh mesh;
+  NPCSensor_Sight::FoVLists lists;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Vector3 at = positions[i % positions.size()];
+    const float heading = static_cast<float>((i * 37) % 360) - 90.0f;
+    ++i;
+    NPCSensor_Sight::BuildFoV(physics, at, heading, 100, 0.1f, lists);
+    mesh.setVertices(lists.vertices);
+    mesh.setIndices(lists.indices);
+    mesh.recalculateNormals();
+    benchmark::DoNotOptimize(mesh.normals.data());
+  }
+}
+BENCHMARK(OneCone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace furtif

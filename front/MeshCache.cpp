@@ -45,20 +45,36 @@ const DrawableMesh* MeshCache::customFor(const MeshRenderer& renderer) {
   if (!added && !entry.owner) entry = Custom{};  // a new renderer at a recycled address
   entry.owner = refTo(&renderer);
   entry.seen = true;
-  // The vertex count catches a mesh refilled without a version bump.
-  if (entry.version != mesh.version || entry.vertexCount != mesh.vertices.size()) {
-    entry.drawable.mesh = withNormals(mesh);
-    entry.drawable.bounds = boundsOf(entry.drawable.mesh);
-    entry.version = mesh.version;
-    entry.vertexCount = mesh.vertices.size();
-    ++rebuilds_;
-  }
+  refresh(mesh, entry.version, entry.vertexCount, entry.drawable);
   return entry.drawable.mesh.indices.empty() ? nullptr : &entry.drawable;
+}
+
+const DrawableMesh* MeshCache::frameMeshFor(const std::shared_ptr<const Mesh>& mesh) {
+  if (!mesh) return nullptr;
+  auto [it, added] = frame_.try_emplace(mesh.get());
+  FrameMesh& entry = it->second;
+  if (!added && entry.owner.lock() != mesh) entry = FrameMesh{};  // a new mesh at a recycled address
+  entry.owner = mesh;
+  entry.seen = true;
+  refresh(*mesh, entry.version, entry.vertexCount, entry.drawable);
+  return entry.drawable.mesh.indices.empty() ? nullptr : &entry.drawable;
+}
+
+void MeshCache::refresh(const Mesh& mesh, std::uint64_t& version, std::size_t& vertexCount, DrawableMesh& drawable) {
+  // The vertex count catches a mesh refilled without a version bump.
+  if (version == mesh.version && vertexCount == mesh.vertices.size()) return;
+  drawable.mesh = withNormals(mesh);
+  drawable.bounds = boundsOf(drawable.mesh);
+  version = mesh.version;
+  vertexCount = mesh.vertices.size();
+  ++rebuilds_;
 }
 
 void MeshCache::prune() {
   std::erase_if(custom_, [](const auto& item) { return !item.second.seen || !item.second.owner; });
   for (auto& [key, entry] : custom_) entry.seen = false;
+  std::erase_if(frame_, [](const auto& item) { return !item.second.seen || item.second.owner.expired(); });
+  for (auto& [key, entry] : frame_) entry.seen = false;
 }
 
 }  // namespace furtif::front

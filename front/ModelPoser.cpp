@@ -1,8 +1,11 @@
 #include "front/ModelPoser.h"
 
+#include "platform/AnimationControllers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -14,6 +17,32 @@ constexpr float pi = std::numbers::pi_v<float>;
 
 // Speeds at or above this walk at full stride.
 constexpr float fullStrideSpeed = 3.5f;
+
+struct WeaponLook {
+  Vector3 size;
+  Color color;
+};
+
+// How each weapon shows in a model's hand: a box of its proportions and finish.
+std::optional<WeaponLook> lookOf(std::string_view weapon) {
+  struct Entry {
+    std::string_view name;
+    WeaponLook look;
+  };
+  static constexpr Entry looks[] = {
+      {"couteau", {{0.05f, 0.04f, 0.4f}, {0.8f, 0.82f, 0.85f, 1.0f}}},
+      {"gun", {{0.08f, 0.12f, 0.35f}, {0.12f, 0.12f, 0.12f, 1.0f}}},
+      {"silencieux", {{0.08f, 0.12f, 0.6f}, {0.1f, 0.1f, 0.11f, 1.0f}}},
+      {"mitraillette", {{0.1f, 0.14f, 0.55f}, {0.16f, 0.16f, 0.18f, 1.0f}}},
+      {"ak47", {{0.1f, 0.12f, 0.95f}, {0.25f, 0.2f, 0.15f, 1.0f}}},
+      {"shotgun", {{0.12f, 0.12f, 1.0f}, {0.35f, 0.22f, 0.12f, 1.0f}}},
+      {"bazooka", {{0.22f, 0.22f, 1.2f}, {0.3f, 0.36f, 0.2f, 1.0f}}},
+  };
+  for (const Entry& entry : looks) {
+    if (entry.name == weapon) return entry.look;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -88,24 +117,15 @@ glm::mat4 ModelPoser::compose(const State& state, const Animator& animator, cons
 }
 
 std::optional<HeldWeapon> ModelPoser::weapon(const Animator& animator, const Bounds& modelBounds) const {
-  struct Look {
-    Vector3 size;
-    Color color;
-  };
-  Look look{{0.12f, 0.12f, 0.55f}, {0.18f, 0.18f, 0.2f, 1.0f}};
-  switch (animator.getInteger("WeaponType")) {
-    case 0: look = {{0.05f, 0.04f, 0.4f}, {0.8f, 0.82f, 0.85f, 1.0f}}; break;   // knife
-    case 2: look = {{0.1f, 0.12f, 0.95f}, {0.25f, 0.2f, 0.15f, 1.0f}}; break;   // rifle
-    case 3: look = {{0.08f, 0.12f, 0.35f}, {0.12f, 0.12f, 0.12f, 1.0f}}; break; // pistol
-    case 5: look = {{0.22f, 0.22f, 1.2f}, {0.3f, 0.36f, 0.2f, 1.0f}}; break;    // bazooka
-    default: break;
-  }
+  const std::optional<WeaponLook> look = lookOf(
+      AnimationControllers::heldWeapon(animator.controller, animator.getInteger("WeaponType")));
+  if (!look) return std::nullopt;
   const Bounds b = modelBounds.empty ? Bounds{{-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, false} : modelBounds;
   const Vector3 size = b.size();
   const Vector3 hand{b.center().x + size.x * 0.3f, b.min.y + size.y * 0.55f, b.max.z};
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), hand + Vector3(0.0f, 0.0f, look.size.z * 0.5f - 0.1f));
-  local = glm::scale(local, look.size);
-  return HeldWeapon{local, look.color};
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), hand + Vector3(0.0f, 0.0f, look->size.z * 0.5f - 0.1f));
+  local = glm::scale(local, look->size);
+  return HeldWeapon{local, look->color};
 }
 
 }  // namespace furtif::front

@@ -5,8 +5,8 @@
 //   "Speed"      a walking bob and sway, faster and higher with speed;
 //   "Attack"     on the rising edge, a forward strike then a small recoil;
 //   "Dead"       the model tips onto its back and lies on the ground;
-//   "WeaponType" a weapon held in front of the right hand (0 knife, 2 rifle, 3 pistol,
-//                5 bazooka; other values a generic gun).
+//   "WeaponType" the weapon the animator's controller holds for that value (registered by the
+//                game, by weapon name), in front of the right hand; none when unregistered.
 // Poses advance on scaled game time, so a paused game freezes them.
 #pragma once
 

@@ -99,7 +99,7 @@ CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
       ->type_name("INDEX|NAME|FILE");
   cli::addFile(*play, "--prefs", options.prefs, "Preferences file (default: the user's data folder)");
   cli::addSeed(*play, options.seed);
-  cli::addFrameTime(*play, [&options](float dt) { options.frameTime = dt; },
+  cli::addFrameTime(*play, parsePlayFrameTime, [&options](float dt) { options.frameTime = dt; },
                     "Fixed seconds per frame, above 0, at most 1/3 (default: real time)");
   cli::addFrames(*play, options.frames, "Stop after N frames, 1 to 10000000 (default: when the window closes)");
   cli::addChecked(*play, "--screenshot", "Write the last frame as a PNG (FILE.png)",

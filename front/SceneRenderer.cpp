@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/Graphics.h"
 #include "platform/Light.h"
 
 namespace furtif::front {
@@ -429,6 +430,8 @@ void SceneRenderer::collect(World& world) {
     }
   }
 
+  collectFrameDraws(world);
+
   // Each model is posed as a whole, in its animator object's space.
   std::unordered_map<const Animator*, std::vector<std::size_t>> models;
   std::vector<const Animator*> order;  // first-seen order keeps the frame deterministic
@@ -467,6 +470,20 @@ void SceneRenderer::collect(World& world) {
     opaque_.push_back(item);
     const Vector3 size = bounds.size();
     if (item.castShadow && size.y > 0.05f && size.x * size.z < largestShadowFootprint) shadowCasters_.push_back(bounds);
+  }
+}
+
+// Meshes drawn for this frame only (view cones) join the renderers' items; they cast no shadow.
+void SceneRenderer::collectFrameDraws(World& world) {
+  const auto* graphics = world.findService<Graphics>();
+  if (!graphics) return;
+  for (const MeshDraw& draw : graphics->frameDraws()) {
+    const Color color = draw.material->color();
+    if (color.a <= 0.0f) continue;
+    const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh);
+    if (!drawable) continue;
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), draw.position) * glm::mat4_cast(draw.rotation);
+    collected_.push_back({MeshShape::Custom, drawable, model, color, false, 0.0f});
   }
 }
 

@@ -1,4 +1,5 @@
-// Draws the 3D scene: every enabled mesh renderer on an active object with its material colour,
+// Draws the 3D scene: every enabled mesh renderer on an active object and every mesh drawn for
+// this frame through Graphics (view cones), with its material colour,
 // lit by the scene's directional light (or a default one), soft contact shadows on the ground
 // under shadow casters, transparent materials blended back to front over everything opaque.
 // Character models are posed from their Animator parameters (ModelPoser).
@@ -93,6 +94,7 @@ class SceneRenderer {
   std::optional<float> layerHeight() const;
   void drawLayered(GLuint target, float planeHeight, int width, int height, const Light& light);
   void collect(World& world);
+  void collectFrameDraws(World& world);
   Light sceneLight(World& world) const;
   const GpuMesh* shapeMesh(MeshShape shape) const;
   const DrawableMesh& shapeDrawable(MeshShape shape) const { return shapeDrawables_[static_cast<std::size_t>(shape)]; }

@@ -15,6 +15,9 @@ class Animator : public Component {
  public:
   static void reflect(Reflector<Animator>& r);
 
+  // The controller behind the parameters ("Player", "Guard"): what the model holds.
+  std::string controller;
+
   void setFloat(std::string_view name, float value) { assign(floats_, name, value); }
   void setInteger(std::string_view name, int value) { assign(ints_, name, value); }
   void setBool(std::string_view name, bool value) { assign(bools_, name, value); }

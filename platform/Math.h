@@ -31,4 +31,7 @@ Vector3 eulerFromQuaternion(Quaternion rotation);
 // A zero `forward` gives the identity.
 Quaternion lookRotation(Vector3 forward, Vector3 up = axis::up);
 
+// Unsigned angle between two vectors in degrees, 0..180; 0 when either is (nearly) zero.
+float angleBetween(Vector3 from, Vector3 to);
+
 }  // namespace furtif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/Component.h"
@@ -19,14 +20,23 @@ enum class MeshShape { None = 0, Box = 1, Sphere = 2, Capsule = 3, Cylinder = 4,
 struct Mesh {
   std::vector<Vector3> vertices;
   std::vector<Vector3> normals;  // empty: the renderer derives smooth per-vertex normals
+  std::vector<Vector2> uv;       // texture coordinates; empty or one per vertex
   std::vector<std::uint32_t> indices;
   std::uint64_t version = 0;  // bump after every change so the renderer re-uploads
   void clear() {
     vertices.clear();
     normals.clear();
+    uv.clear();
     indices.clear();
     ++version;
   }
+  // Copies the vertices in (reusing capacity: a list refilled every frame allocates nothing once
+  // it has grown). Non-empty normals and texture coordinates take the new length, new entries zero.
+  void setVertices(std::span<const Vector3> positions);
+  void setIndices(std::span<const std::uint32_t> triangles);
+  // Each vertex gets the unit sum of its triangles' area-weighted normals (zero when it is in
+  // no triangle); indices past the vertices are skipped.
+  void recalculateNormals();
 };
 
 class MeshRenderer : public Component {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/LayerMask.h"
@@ -28,6 +29,13 @@ class DebugDraw;
 
 // Whether trigger colliders take part in a query. Like the usual engine, they do by default.
 enum class TriggerQuery { Collide, Ignore };
+
+// One ray of a fan (Physics::raycastFan), as raycast takes it.
+struct FanRay {
+  Vector3 origin{0.0f};
+  Vector3 direction{0.0f};
+  float maxDistance = 0.0f;
+};
 
 // One hit of a ray or sphere cast. Nothing hit: collider null, point at the world origin, zero
 // normal, distance 0. The pointers stay valid until the end of the frame (destruction is
@@ -81,6 +89,15 @@ class Physics : public WorldService {
                              LayerMask mask = layers::defaultMask,
                              TriggerQuery triggers = TriggerQuery::Collide) = 0;
 
+  // The first hits of many rays that run outward from `center`, found in one pass over the
+  // colliders near them: hits[i] is what raycast(rays[i].origin, rays[i].direction,
+  // rays[i].maxDistance, mask, triggers) returns. Much cheaper than a raycast per ray when each
+  // origin lies on the half-line from `center` along its ray's direction, seen from above (a view
+  // cone); any other ray is answered correctly, only more slowly. `hits` must be as long as
+  // `rays`. Allocates nothing once the service's lists have grown to the largest fan.
+  virtual void raycastFan(Vector3 center, std::span<const FanRay> rays, std::span<RaycastHit> hits,
+                          LayerMask mask = layers::defaultMask, TriggerQuery triggers = TriggerQuery::Collide) = 0;
+
   // Every collider a sphere of `radius` touches while swept from `origin` along `direction` for
   // `maxDistance`, one hit per collider, nearest first. Colliders the sphere already overlaps at
   // the origin come first with distance 0. Radius 0 sweeps a line.
@@ -90,8 +107,16 @@ class Physics : public WorldService {
                                                 TriggerQuery triggers = TriggerQuery::Collide) = 0;
 
   // Every collider touching the sphere, in creation order.
-  virtual std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask = layers::all,
-                                               TriggerQuery triggers = TriggerQuery::Collide) = 0;
+  std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask = layers::all,
+                                       TriggerQuery triggers = TriggerQuery::Collide) {
+    std::vector<Collider*> found;
+    overlapSphereInto(found, center, radius, mask, triggers);
+    return found;
+  }
+  // The same into `found`, replacing its contents: a list kept from frame to frame allocates
+  // nothing once it has grown.
+  virtual void overlapSphereInto(std::vector<Collider*>& found, Vector3 center, float radius,
+                                 LayerMask mask = layers::all, TriggerQuery triggers = TriggerQuery::Collide) = 0;
 
   // Brings every collider to its object's current pose now.
   virtual void syncTransforms() = 0;

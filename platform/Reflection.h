@@ -220,9 +220,12 @@ class TypeInfo {
   const FieldInfo* findField(std::string_view name) const;
   const OperationInfo* findOperation(std::string_view name) const;
   std::unique_ptr<Component> create() const { return create_(); }
+  // What makes a loaded component unusable ("" when nothing does); see Reflector::check.
+  std::string faultOf(const Component& component) const { return check_ ? check_(component) : std::string(); }
 
   void addField(FieldInfo field);
   void addOperation(OperationInfo operation);
+  void setCheck(std::function<std::string(const Component&)> check) { check_ = std::move(check); }
 
  private:
   std::string name_;
@@ -230,6 +233,7 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>()> create_;
   std::vector<FieldInfo> fields_;
   std::vector<OperationInfo> operations_;
+  std::function<std::string(const Component&)> check_;
 };
 
 // Every component type of the program, by name and by C++ type. Filled before main runs.
@@ -270,6 +274,16 @@ class Reflector {
     requires std::derived_from<T, C>
   Reflector& state(std::string name, V C::*member) {
     type_.addField(makeField(std::move(name), member, true));
+    return *this;
+  }
+
+  // A check the scene loader runs on every component of this type it loads, once every object
+  // exists and every field is set: `fault` returns what does not fit, and a non-empty result
+  // refuses the file at that component.
+  template <class F>
+    requires std::is_invocable_r_v<std::string, F, const T&>
+  Reflector& check(F fault) {
+    type_.setCheck([fault](const Component& c) { return std::string(fault(static_cast<const T&>(c))); });
     return *this;
   }
 

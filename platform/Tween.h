@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Math.h"
 #include "platform/WorldService.h"
@@ -38,9 +39,12 @@ enum class Ease : int {
   Punch = 32,
 };
 inline constexpr int easeCount = 33;
+// Scene files refuse easing fields outside the list.
+constexpr std::pair<int, int> enumRange(Ease) { return {0, easeCount - 1}; }
 
 // Repetition: one pass, passes that restart from the start, or passes that go back and forth.
 enum class LoopType : int { None = 0, Loop = 1, PingPong = 2 };
+constexpr std::pair<int, int> enumRange(LoopType) { return {0, 2}; }
 
 // Progress of `ease` at `t` (clamped to [0, 1]): 0 at t = 0 and 1 at t = 1, except Punch, which
 // is 0 at both ends (a jolt toward the target and back). Back, elastic and spring overshoot.

@@ -35,6 +35,9 @@ struct WorldOptions {
   Preferences* preferences = nullptr;  // not owned; required
   std::ostream* logEcho = nullptr;     // where log lines are echoed; null for none
   std::vector<SceneEntry> buildList;
+  // Longest frame a step runs, seconds. Real-time play caps a stalled frame; `furtif sim` runs
+  // every frame as long as it is asked (infinity).
+  float maxFrameDelta = Time::maxFrameDelta;
 };
 
 class World {
@@ -103,7 +106,7 @@ class World {
   std::optional<int> sceneIndexOf(std::string_view name) const;
 
   // ---- Frame ---------------------------------------------------------------------------
-  // Runs one frame of `realDelta` seconds (capped at Time::maxFrameDelta).
+  // Runs one frame of `realDelta` seconds (capped at the options' maxFrameDelta).
   void step(float realDelta);
 
   template <class S>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GameManager.h"
+#include "platform/AnimationControllers.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr float gracePeriodSeconds = 3.0f;
 constexpr float firstCooldownSeconds = 0.1f;
 constexpr float pi = 3.1415927f;
+
+// The model holds the first weapon of the table with its animation value.
+const bool heldWeaponsRegistered = [] {
+  for (const WeaponSpec& spec : weaponTable) AnimationControllers::addHeldWeapon("Player", spec.anim, spec.name);
+  return true;
+}();
 
 // The movement joystick's corner, from the screen height alone.
 Rect joystickCorner(float height) { return {-180.0f, height / 200.0f, height / 1.2f, height / 1.5f}; }

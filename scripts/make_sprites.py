@@ -632,7 +632,7 @@ def knob_background():
 def play_video():
     def pixel(x, y):
         # A triangle pointing right inside a dark square.
-        inside = 30 <= x < 70 and abs(y - 48) < (x - 30) * 0.6 + 1 and abs(y - 48) <= 24
+        inside = 30 <= x < 70 and abs(y - 48) < (70 - x) * 0.6 + 1 and abs(y - 48) <= 24
         return (255, 255, 255, 255) if inside else (30, 30, 40, 230)
     return png(96, 96, [b"".join(bytes(pixel(x, y)) for x in range(96)) for y in range(96)])
 

@@ -1,5 +1,6 @@
 #include "platform/Math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace furtif {
@@ -56,6 +57,16 @@ Quaternion lookRotation(Vector3 forward, Vector3 up) {
   const Vector3 u = glm::cross(f, r);
   glm::mat3 basis(r, u, f);
   return glm::normalize(glm::quat_cast(basis));
+}
+
+float angleBetween(Vector3 from, Vector3 to) {
+  // In double: a player exactly on the edge of a field of view must land on the edge, not a
+  // rounding step inside it.
+  const double fx = from.x, fy = from.y, fz = from.z, tx = to.x, ty = to.y, tz = to.z;
+  const double lengths = std::sqrt((fx * fx + fy * fy + fz * fz) * (tx * tx + ty * ty + tz * tz));
+  if (!(lengths > 1e-15)) return 0.0f;
+  const double cosine = std::clamp((fx * tx + fy * ty + fz * tz) / lengths, -1.0, 1.0);
+  return static_cast<float>(std::acos(cosine) * (180.0 / 3.14159265358979323846));
 }
 
 }  // namespace furtif

@@ -526,7 +526,7 @@ void World::step(float realDelta) {
 }
 
 void World::advanceTime(float realDelta) {
-  const float unscaled = std::isfinite(realDelta) ? std::clamp(realDelta, 0.0f, Time::maxFrameDelta) : 0.0f;
+  const float unscaled = std::isfinite(realDelta) ? std::clamp(realDelta, 0.0f, options_.maxFrameDelta) : 0.0f;
   time_.unscaledDelta_ = unscaled;
   time_.delta_ = unscaled * time_.timeScale_;
   time_.sinceStart_ += time_.delta_;

@@ -515,8 +515,8 @@ void DetourNavigation::lateFrame() { updateAgents(world().time().delta()); }
 void DetourNavigation::updateAgents(float deltaSeconds) {
   if (!crowd_ || deltaSeconds <= 0.0f) return;
   // Copy: a warp may rebuild the crowd and re-place every agent.
-  std::vector<NavMeshAgent*> agents = agents_;
-  for (NavMeshAgent* agent : agents) {
+  agentsWalked_.assign(agents_.begin(), agents_.end());
+  for (NavMeshAgent* agent : agentsWalked_) {
     if (agent->slot_ < 0) {
       placeAgent(*agent);
       continue;

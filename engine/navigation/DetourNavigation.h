@@ -80,6 +80,8 @@ class DetourNavigation final : public Navigation {
   int polygonCount_ = 0;
   double lastBakeMs_ = 0.0;
   std::vector<NavMeshAgent*> agents_;  // registration order
+  // The copy updateAgents walks, kept so that a frame allocates nothing.
+  std::vector<NavMeshAgent*> agentsWalked_;
 };
 
 }  // namespace furtif

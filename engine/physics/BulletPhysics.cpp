@@ -330,13 +330,16 @@ void BulletPhysics::ensureTrees() {
     if (isStatic != proxy->inStaticTree) staticTreeDirty_ = true;
     proxy->inStaticTree = isStatic;
   }
-  std::vector<physics_detail::ColliderTree::Item> still, moving;
+  auto& still = treeItemsStill_;
+  auto& moving = treeItemsMoving_;
+  still.clear();
+  moving.clear();
   for (auto& proxy : colliders_) {
     auto& list = proxy->inStaticTree ? still : moving;
     list.push_back({proxy.get(), proxy->aabbLo, proxy->aabbHi});
   }
-  if (staticTreeDirty_) staticTree_.build(std::move(still));
-  moverTree_.build(std::move(moving));
+  if (staticTreeDirty_) staticTree_.build(still);
+  moverTree_.build(moving);
   staticTreeDirty_ = moverTreeDirty_ = false;
 }
 

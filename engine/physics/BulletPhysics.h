@@ -80,6 +80,14 @@ struct ColliderProxy {
   bool hasStepPose = false;
 };
 
+// The nearest contact of one collider with another object, as the step collects them.
+struct NearContact {
+  const btCollisionObject* object;
+  float distance;
+  btVector3 point;
+  btVector3 normalTowardSelf;
+};
+
 struct BodyProxy {
   Rigidbody* rigidbody = nullptr;
   std::unique_ptr<btCompoundShape> compound;
@@ -102,7 +110,10 @@ class BulletPhysics final : public Physics {
                      TriggerQuery triggers) override;
   std::vector<RaycastHit> sphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance,
                                         LayerMask mask, TriggerQuery triggers) override;
-  std::vector<Collider*> overlapSphere(Vector3 center, float radius, LayerMask mask, TriggerQuery triggers) override;
+  void overlapSphereInto(std::vector<Collider*>& found, Vector3 center, float radius, LayerMask mask,
+                         TriggerQuery triggers) override;
+  void raycastFan(Vector3 center, std::span<const FanRay> rays, std::span<RaycastHit> hits, LayerMask mask,
+                  TriggerQuery triggers) override;
   void syncTransforms() override;
   Vector3 gravity() const override { return gravity_; }
   void setGravity(Vector3 gravity) override;
@@ -144,9 +155,9 @@ class BulletPhysics final : public Physics {
   void prepareBodies();
   void writeBackBodies();
   void detectContacts(float fixedDelta);
-  void collectContacts(ColliderProxy& proxy, std::map<PairKey, Touch>& touching);
-  void collectSweep(ColliderProxy& proxy, std::map<PairKey, Touch>& touching);
-  void deliverEvents(const std::vector<PairKey>& entered, const std::map<PairKey, Touch>& touching);
+  void collectContacts(ColliderProxy& proxy);
+  void collectSweep(ColliderProxy& proxy);
+  void deliverEvents();
   void forgetPairs(std::uint64_t id);
   float reachDistance(Vector3 origin, float radius) const;
   BodyProxy* findBody(const Rigidbody* body) const;
@@ -177,9 +188,40 @@ class BulletPhysics final : public Physics {
   physics_detail::ColliderTree moverTree_;
   bool staticTreeDirty_ = true;
   bool moverTreeDirty_ = true;
+  // Kept between rebuilds of the trees, which happen every frame while anything moves.
+  std::vector<physics_detail::ColliderTree::Item> treeItemsStill_;
+  std::vector<physics_detail::ColliderTree::Item> treeItemsMoving_;
+  // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
+  std::vector<const ColliderProxy*> overlapFound_;
+  // Scratch of raycastFan: the colliders near the fan, nearest first, with the directions from
+  // the fan's centre that meet their boxes.
+  struct FanCandidate {
+    const ColliderProxy* proxy;
+    float distance;                     // horizontal, from the centre to the box
+    std::pair<float, float> directions;  // first pseudo-angle and width
+  };
+  std::vector<const ColliderProxy*> fanCandidates_;
+  std::vector<FanCandidate> fanOrder_;
+  // For each sector of directions, offsets into fanSectorItems_ (indices into fanOrder_).
+  std::vector<int> fanSectorStart_;
+  std::vector<int> fanSectorFill_;
+  std::vector<int> fanSectorItems_;
 
-  // Pairs touching at the end of the last step, with whether they were a trigger pair.
-  std::map<PairKey, bool> touching_;
+  // Pairs touching at the end of the last step, with whether they were a trigger pair; sorted.
+  std::vector<std::pair<PairKey, bool>> touching_;
+  // Scratch of the step, kept so that a running level's steps allocate nothing: the pairs
+  // touching now (sorted), the next touching_, the pairs that began, their events, and the
+  // nearest contact of one collider with each object.
+  struct TouchEvent {
+    Ref<Collider> first;
+    Ref<Collider> second;
+    Touch touch;
+  };
+  std::vector<std::pair<PairKey, Touch>> touchingNow_;
+  std::vector<std::pair<PairKey, bool>> touchingNext_;
+  std::vector<PairKey> entered_;
+  std::vector<TouchEvent> events_;
+  std::vector<physics_detail::NearContact> nearContacts_;
 };
 
 }  // namespace furtif

@@ -10,6 +10,7 @@
 namespace furtif {
 
 using physics_detail::ColliderProxy;
+using physics_detail::NearContact;
 using physics_detail::toBt;
 using physics_detail::toGlm;
 using physics_detail::WorldShape;
@@ -42,29 +43,46 @@ struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
   }
 };
 
-// The nearest contact of one collider with each object it touches.
+// The nearest contact of one collider with each object it touches, into a kept list.
 struct TouchCollector : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
-  struct Contact {
-    float distance;
-    btVector3 point;
-    btVector3 normalTowardSelf;
-  };
-  std::map<const btCollisionObject*, Contact> nearest;
-  explicit TouchCollector(const btCollisionObject* s) : self(s) {}
+  std::vector<NearContact>& nearest;
+  TouchCollector(const btCollisionObject* s, std::vector<NearContact>& list) : self(s), nearest(list) {
+    nearest.clear();
+  }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
     bool selfIsA = w0->getCollisionObject() == self;
     const btCollisionObject* other = selfIsA ? w1->getCollisionObject() : w0->getCollisionObject();
-    // Bullet's normal points from B towards A.
     btVector3 n = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
     btVector3 point = selfIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
     float distance = cp.getDistance();
-    auto it = nearest.find(other);
-    if (it == nearest.end() || distance < it->second.distance) nearest[other] = {distance, point, n};
+    auto it = std::find_if(nearest.begin(), nearest.end(), [&](const NearContact& c) { return c.object == other; });
+    if (it == nearest.end()) nearest.push_back({other, distance, point, n});
+    else if (distance < it->distance) *it = {other, distance, point, n};
     return 0.0f;
   }
 };
+
+// Sorted lists of pairs, looked up and filled like maps.
+template <class V>
+auto findPair(std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, V>>& pairs,
+              std::pair<std::uint64_t, std::uint64_t> key) {
+  return std::lower_bound(pairs.begin(), pairs.end(), key, [](const auto& entry, const auto& k) { return entry.first < k; });
+}
+template <class V>
+bool containsPair(const std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, V>>& pairs,
+                  std::pair<std::uint64_t, std::uint64_t> key) {
+  auto it = std::lower_bound(pairs.begin(), pairs.end(), key, [](const auto& entry, const auto& k) { return entry.first < k; });
+  return it != pairs.end() && it->first == key;
+}
+// Like map::emplace: a key already present keeps its value.
+template <class V>
+void addPair(std::vector<std::pair<std::pair<std::uint64_t, std::uint64_t>, V>>& pairs,
+             std::pair<std::uint64_t, std::uint64_t> key, const V& value) {
+  auto it = findPair(pairs, key);
+  if (it == pairs.end() || it->first != key) pairs.insert(it, {key, value});
+}
 
 GameObject& eventTarget(Collider& collider) {
   Rigidbody* body = collider.attachedRigidbody();
@@ -89,25 +107,25 @@ void BulletPhysics::physicsStep(float fixedDelta) {
   detectContacts(fixedDelta);
 }
 
-void BulletPhysics::collectContacts(ColliderProxy& proxy, std::map<PairKey, Touch>& touching) {
-  TouchCollector collector(proxy.queryObject.get());
+void BulletPhysics::collectContacts(ColliderProxy& proxy) {
+  TouchCollector collector(proxy.queryObject.get(), nearContacts_);
   queryWorld_->contactTest(proxy.queryObject.get(), collector);
-  for (const auto& [object, contact] : collector.nearest) {
-    auto* other = static_cast<ColliderProxy*>(object->getUserPointer());
+  for (const NearContact& contact : nearContacts_) {
+    auto* other = static_cast<ColliderProxy*>(contact.object->getUserPointer());
     if (!other || other == &proxy) continue;
     if (proxy.rigidbody && other->rigidbody == proxy.rigidbody) continue;
     PairKey key = std::minmax(proxy.id, other->id);
-    if (contact.distance > kEnterDistance && !touching_.contains(key)) continue;
+    if (contact.distance > kEnterDistance && !containsPair(touching_, key)) continue;
     Touch touch;
     touch.trigger = proxy.trigger || other->trigger;
     touch.point = toGlm(contact.point);
     Vector3 towardSelf = toGlm(contact.normalTowardSelf);
     touch.normalTowardFirst = key.first == proxy.id ? towardSelf : -towardSelf;
-    touching.emplace(key, touch);
+    addPair(touchingNow_, key, touch);
   }
 }
 
-void BulletPhysics::collectSweep(ColliderProxy& proxy, std::map<PairKey, Touch>& touching) {
+void BulletPhysics::collectSweep(ColliderProxy& proxy) {
   auto* convex = dynamic_cast<btConvexShape*>(proxy.shape.get());
   if (!convex || !proxy.hasStepPose) return;
   Vector3 now = toGlm(proxy.pose.getOrigin());
@@ -122,54 +140,50 @@ void BulletPhysics::collectSweep(ColliderProxy& proxy, std::map<PairKey, Touch>&
     if (!other || other == &proxy) continue;
     if (proxy.rigidbody && other->rigidbody == proxy.rigidbody) continue;
     PairKey key = std::minmax(proxy.id, other->id);
-    if (touching.contains(key)) continue;
+    if (containsPair(touchingNow_, key)) continue;
     Touch touch;
     touch.trigger = proxy.trigger || other->trigger;
     touch.point = toGlm(hit.point);
     Vector3 towardSelf = toGlm(hit.normal);
     touch.normalTowardFirst = key.first == proxy.id ? towardSelf : -towardSelf;
-    touching.emplace(key, touch);
+    addPair(touchingNow_, key, touch);
   }
 }
 
 void BulletPhysics::detectContacts(float) {
-  std::map<PairKey, Touch> touching;
+  touchingNow_.clear();
   for (auto& proxy : colliders_) {
     if (!proxy->rigidbody) continue;
-    collectContacts(*proxy, touching);
+    collectContacts(*proxy);
     // Only kinematic movers are swept: a dynamic body placed by game code (a revived player sent
     // to its respawn point) is teleported, not dragged through the triggers on the way.
-    if (proxy->rigidbody->isKinematic) collectSweep(*proxy, touching);
+    if (proxy->rigidbody->isKinematic) collectSweep(*proxy);
   }
   for (auto& proxy : colliders_) {
     proxy->stepPosition = toGlm(proxy->pose.getOrigin());
     proxy->hasStepPose = true;
   }
-  std::vector<PairKey> entered;
-  std::map<PairKey, bool> next;
-  for (const auto& [key, touch] : touching) {
-    if (!touching_.contains(key)) entered.push_back(key);
-    next.emplace(key, touch.trigger);
+  entered_.clear();
+  touchingNext_.clear();
+  for (const auto& [key, touch] : touchingNow_) {
+    if (!containsPair(touching_, key)) entered_.push_back(key);
+    touchingNext_.emplace_back(key, touch.trigger);
   }
-  touching_ = std::move(next);
-  deliverEvents(entered, touching);
+  touching_.swap(touchingNext_);
+  deliverEvents();
 }
 
-void BulletPhysics::deliverEvents(const std::vector<PairKey>& entered, const std::map<PairKey, Touch>& touching) {
-  struct Event {
-    Ref<Collider> first;
-    Ref<Collider> second;
-    Touch touch;
-  };
-  std::vector<Event> events;
-  for (const PairKey& key : entered) {
+void BulletPhysics::deliverEvents() {
+  events_.clear();
+  for (const PairKey& key : entered_) {
     ColliderProxy* a = proxyById(key.first);
     ColliderProxy* b = proxyById(key.second);
     if (!a || !b) continue;
-    events.push_back({refTo(a->collider), refTo(b->collider), touching.at(key)});
+    events_.push_back({refTo(a->collider), refTo(b->collider), findPair(touchingNow_, key)->second});
   }
   // Handlers may disable, destroy or add colliders: everything above is settled first.
-  for (const Event& e : events) {
+  // No step runs inside a handler, so the kept list is not refilled while it is walked.
+  for (const TouchEvent& e : events_) {
     Collider* a = e.first.get();
     Collider* b = e.second.get();
     if (!a || !b) continue;

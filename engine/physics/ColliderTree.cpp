@@ -8,7 +8,7 @@ constexpr int kLeafSize = 2;
 
 }  // namespace
 
-void ColliderTree::build(std::vector<Item> items) {
+void ColliderTree::build(const std::vector<Item>& items) {
   nodes_.clear();
   items_.clear();
   large_.clear();
@@ -23,7 +23,7 @@ void ColliderTree::build(std::vector<Item> items) {
   lo_ = lo;
   hi_ = hi;
   float sceneSize = glm::length(hi - lo);
-  for (Item& item : items) {
+  for (const Item& item : items) {
     bool large = items.size() > 8 && glm::length(item.hi - item.lo) > 0.25f * sceneSize;
     (large ? large_ : items_).push_back(item);
   }

@@ -22,7 +22,8 @@ class ColliderTree {
     Vector3 hi;
   };
 
-  void build(std::vector<Item> items);
+  // Reuses the tree's lists: rebuilding every frame allocates nothing once they have grown.
+  void build(const std::vector<Item>& items);
   bool empty() const { return nodes_.empty() && large_.empty(); }
   // Bounds of every item; empty trees give lo > hi.
   Vector3 lo() const { return lo_; }

@@ -13,6 +13,7 @@ auto valueOr(const Map& map, std::string_view name, typename Map::mapped_type fa
 }  // namespace
 
 void Animator::reflect(Reflector<Animator>& r) {
+  r.field("controller", &Animator::controller);
   r.state("floats", &Animator::floats_);
   r.state("integers", &Animator::ints_);
   r.state("bools", &Animator::bools_);

@@ -59,6 +59,7 @@ class SceneReader final : public FieldReader {
     if (auto it = root.find("templates"); it != root.end()) createList(*it, "templates", true);
     if (auto it = root.find("objects"); it != root.end()) createList(*it, "objects", false);
     for (const Pending& pending : pendingFields_) setFields(pending);
+    for (const Loaded& loaded : loaded_) checkComponent(loaded);
     if (auto it = root.find("settings"); it != root.end()) readSettings(*it);
   }
 
@@ -102,6 +103,10 @@ class SceneReader final : public FieldReader {
   }
 
  private:
+  struct Loaded {
+    const Component* component;
+    std::string path;
+  };
   struct Pending {
     Component* component;
     const Json* fields;
@@ -234,6 +239,7 @@ class SceneReader final : public FieldReader {
     const TypeInfo* type = TypeRegistry::instance().find(typeName->get<std::string>());
     if (!type) fail(where + ".type", "unknown component '" + typeName->get<std::string>() + "'");
     Component& component = object.addComponent(*type);
+    loaded_.push_back({&component, where});
     if (auto it = def.find("enabled"); it != def.end()) {
       bool enabled = true;
       readValue(where + ".enabled", [&] { readField(*it, enabled, *this); });
@@ -258,10 +264,16 @@ class SceneReader final : public FieldReader {
     }
   }
 
+  void checkComponent(const Loaded& loaded) const {
+    const std::string fault = loaded.component->type().faultOf(*loaded.component);
+    if (!fault.empty()) fail(loaded.path, fault);
+  }
+
   World& world_;
   std::filesystem::path file_;
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::vector<Pending> pendingFields_;
+  std::vector<Loaded> loaded_;
   bool inTemplate_ = false;
 };
 

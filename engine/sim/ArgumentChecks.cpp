@@ -63,8 +63,11 @@ long long parseFrames(std::string_view text, std::string_view option) {
   return parseWholeNumber(text, option, 1, maxFrames);
 }
 
-float parseFrameTime(std::string_view text, std::string_view option) {
-  const std::string range = std::string(option) + " must be a positive number of seconds, at most 1/3 (0.333)";
+namespace {
+
+float parseFrameTime(std::string_view text, std::string_view option, float most, std::string_view mostInWords) {
+  const std::string range =
+      std::string(option) + " must be a positive number of seconds, at most " + std::string(mostInWords);
   if (!looksNumeric(text)) notANumber(text, option);
   std::string_view digits = text.front() == '+' ? text.substr(1) : text;
   double seconds = 0;
@@ -72,9 +75,19 @@ float parseFrameTime(std::string_view text, std::string_view option) {
   if (error == std::errc::result_out_of_range) throw std::invalid_argument(range);
   if (error != std::errc() || end != digits.data() + digits.size()) notANumber(text, option);
   const auto frame = static_cast<float>(seconds);
-  // The engine clamps longer frames; taking one silently would not run what was asked.
-  if (!std::isfinite(seconds) || !(frame > 0.0f) || frame > Time::maxFrameDelta) throw std::invalid_argument(range);
+  // A longer frame would be cut short or stall the run; taking it silently would not run what was asked.
+  if (!std::isfinite(seconds) || !(frame > 0.0f) || frame > most) throw std::invalid_argument(range);
   return frame;
+}
+
+}  // namespace
+
+float parsePlayFrameTime(std::string_view text, std::string_view option) {
+  return parseFrameTime(text, option, Time::maxFrameDelta, "1/3 (0.333)");
+}
+
+float parseSimFrameTime(std::string_view text, std::string_view option) {
+  return parseFrameTime(text, option, maxSimFrameTime, "60");
 }
 
 std::uint32_t parseSeed(std::string_view text, std::string_view option) {

@@ -16,8 +16,15 @@ long long parseWholeNumber(std::string_view text, std::string_view option, long 
 // Frames to run: 1 to `maxFrames`.
 long long parseFrames(std::string_view text, std::string_view option);
 
-// Seconds per frame: finite, above 0 and at most the engine's longest frame.
-float parseFrameTime(std::string_view text, std::string_view option);
+// Frames run as long as `furtif sim --dt` asks; beyond a minute one frame's physics steps
+// would stall the run.
+inline constexpr float maxSimFrameTime = 60.0f;
+
+// Seconds per frame in the window: finite, above 0 and at most the real-time cap (1/3 s).
+float parsePlayFrameTime(std::string_view text, std::string_view option);
+
+// Seconds per headless frame: finite, above 0 and at most `maxSimFrameTime`.
+float parseSimFrameTime(std::string_view text, std::string_view option);
 
 // A seed: 0 to 4294967295.
 std::uint32_t parseSeed(std::string_view text, std::string_view option);

@@ -33,8 +33,10 @@ inline CLI::Option* addFrames(CLI::App& app, long long& frames, const std::strin
       ->type_name("N");
 }
 
-inline CLI::Option* addFrameTime(CLI::App& app, std::function<void(float)> set, const std::string& help) {
-  return addChecked(app, "--dt", help, [set = std::move(set)](const std::string& t) { set(parseFrameTime(t, "--dt")); })
+// `parse` is parseSimFrameTime or parsePlayFrameTime.
+inline CLI::Option* addFrameTime(CLI::App& app, float (*parse)(std::string_view, std::string_view),
+                                 std::function<void(float)> set, const std::string& help) {
+  return addChecked(app, "--dt", help, [parse, set = std::move(set)](const std::string& t) { set(parse(t, "--dt")); })
       ->type_name("SECONDS");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 
 #include "engine/scene/SceneLoader.h"
 #include "engine/sim/ArgumentChecks.h"
@@ -69,8 +70,8 @@ void printSummary(World& world, std::ostream& out) {
 int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   try {
     if (options.frames < 1 || options.frames > maxFrames) parseFrames(std::to_string(options.frames), "--frames");
-    if (!(options.frameTime > 0.0f && options.frameTime <= Time::maxFrameDelta)) {
-      parseFrameTime(std::to_string(options.frameTime), "--dt");
+    if (!(options.frameTime > 0.0f && options.frameTime <= maxSimFrameTime)) {
+      parseSimFrameTime(std::to_string(options.frameTime), "--dt");
     }
     if (options.dump) requireOutputFolder(*options.dump, "--dump");
     const auto buildList = loadBuildList(options.assets / "scenes.json");
@@ -82,7 +83,7 @@ int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     }
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
-                 .buildList = buildList});
+                 .buildList = buildList, .maxFrameDelta = std::numeric_limits<float>::infinity()});
     world.log().setShowDebug(options.verbose);
     world.service<Settings>().setGame(options.settings);
     loadChosenScene(world, choice);

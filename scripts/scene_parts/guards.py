@@ -69,7 +69,7 @@ def guard(name, position, yaw, weapon, idle_state, patrol_path=None, *, parent_p
         "children": [
             {"name": "Model", "components": [
                 {"type": "MeshRenderer", "fields": {"shape": 3, "material": material}},
-                {"type": "Animator"}]},
+                {"type": "Animator", "fields": {"controller": "Guard"}}]},
             {"name": "WeaponPivot", "position": [0, 0.2, 0.6]},
         ],
     }

@@ -16,10 +16,12 @@
 #include "platform/Audio.h"
 #include "platform/DebugDraw.h"
 #include "platform/NavMeshAgent.h"
+#include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "player/PlayerBehavior.h"
 #include "player/Proyectile_Simple.h"
 #include "tests/ai/GuardWorld.h"
+#include "tests/physics/PhysicsTestScene.h"
 
 namespace furtif {
 namespace {
@@ -174,6 +176,27 @@ TEST(NPC_Enemy, SightingsAndNoisesByIdleKindAndState) {
     EXPECT_EQ(guard.state(), c.expected);
     EXPECT_EQ(guard.target(), c.targetMoves ? spot : Vector3(0.0f));
   }
+}
+
+TEST(NPC_Enemy, AnInspectingGuardFindsTheLongWayRound) {
+  // A maze of staggered walls between the guard and the place it heard something.
+  GuardWorld g;
+  for (int i = 0; i < 6; ++i) {
+    const float z = -8.0f + 3.0f * static_cast<float>(i);
+    // From the floor's edge to 8 short of the other side, on alternate sides.
+    const float x = i % 2 == 0 ? -11.0f : 11.0f;
+    test::addBox(g.world(), "Maze", {x, 1, z}, {38, 2, 0.5f});
+  }
+  Navigation& navigation = g.world().service<Navigation>();
+  navigation.bake();
+  const std::vector<Vector3> way = navigation.calculatePath({0, 0, -11}, {0, 0, 10});
+  float length = 0.0f;
+  for (std::size_t i = 1; i < way.size(); ++i) length += glm::distance(way[i - 1], way[i]);
+  ASSERT_GT(length, 90.0f) << "the maze is a long way round";
+  NPC_Enemy& guard = g.spawn({0, 1, -11}, 0.0f, {Weapon::KNIFE, State::IDLE_ROAMER});
+  g.run(1);
+  guard.SetAlertPos({0, 0, 10});
+  EXPECT_GT(g.runUntil(2000, [&] { return flatDistance(guard.transform().position(), {0, 0, 10}) < 1.5f; }), 0);
 }
 
 TEST(NPC_Enemy, AfterAnAttackTheGuardInspectsTheLatestTarget) {
@@ -365,6 +388,21 @@ TEST(NPC_Enemy, EachWeaponStrikesOrShootsOnceAfterItsActionTime) {
   }
 }
 
+TEST(NPC_Enemy, EveryWeaponKillsThePlayerItFindsAhead) {
+  struct Case {
+    Weapon weapon;
+    float ahead;
+  };
+  for (const Case& c : {Case{Weapon::KNIFE, 1.2f}, Case{Weapon::RIFLE, 8.0f}, Case{Weapon::SHOTGUN, 8.0f}}) {
+    SCOPED_TRACE(static_cast<int>(c.weapon));
+    GuardWorld g;
+    NPC_Enemy& guard = inspectingInPlace(g, {5, 1, 5}, {c.weapon, State::IDLE_STATIC});
+    g.placePlayerBefore(guard, c.ahead);
+    // Stopped at the death: the manager's revive offer a second later is not part of this.
+    EXPECT_GT(g.runUntil(60, [&] { return playerStruck(g); }), 10) << "after 0.2 s of sight";
+  }
+}
+
 TEST(NPC_Enemy, EndAttackByNameSendsTheGuardToInspect) {
   GuardWorld g;
   NPC_Enemy& guard = g.spawn({0, 1, 0}, 0.0f, {Weapon::SHOTGUN, State::IDLE_STATIC});
@@ -387,6 +425,36 @@ TEST(NPC_Enemy, ARoamerWithNothingAheadHeadsForTheWorldOrigin) {
     g.run(1);
     EXPECT_LT(flatDistance(guard.navMeshAgent->destination(), {0, 0, 0}), 0.3f);
     EXPECT_FLOAT_EQ(guard.navMeshAgent->speed, 7.0f);
+  }
+}
+
+TEST(NPC_Enemy, ARoamerFacingAWallCloserThanThreeBouncesOffIt) {
+  // A corridor 2 wide along z: a turn that faces a side wall closer than 3 sends the guard to the
+  // opposite wall, further the way it faced along the corridor; a turn along it, down the corridor.
+  constexpr float corridorX = -10.0f;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    GuardWorld g(seed);
+    test::addBox(g.world(), "Left", {corridorX - 1.5f, 1, 0}, {1, 2, 30});
+    test::addBox(g.world(), "Right", {corridorX + 1.5f, 1, 0}, {1, 2, 30});
+    test::addBox(g.world(), "EndNorth", {corridorX, 1, 15.5f}, {4, 2, 1});
+    test::addBox(g.world(), "EndSouth", {corridorX, 1, -15.5f}, {4, 2, 1});
+    g.world().service<Navigation>().bake();
+    NPC_Enemy& guard = g.spawn({corridorX, 1, 0}, 90.0f, {Weapon::KNIFE, State::IDLE_ROAMER});
+    guard.navMeshAgent->updateRotation = false;
+    g.run(1);
+    const Vector3 facing = guard.transform().forward();
+    const Vector3 offset = guard.navMeshAgent->destination() - guard.transform().position();
+    if (std::fabs(facing.x) > 1.0f / 3.0f + 0.01f) {
+      EXPECT_LT(offset.x * facing.x, 0.0f) << "on the far side";
+      if (std::fabs(facing.z) > 0.1f) {
+        EXPECT_GT(offset.z * facing.z, 0.0f);
+        EXPECT_NEAR(offset.z, facing.z / std::fabs(facing.x), 0.6f) << "where the bounced ray meets the wall";
+      }
+    } else if (std::fabs(facing.x) < 1.0f / 3.0f - 0.01f) {
+      EXPECT_GT(std::fabs(offset.z), 3.0f) << "down the corridor";
+      EXPECT_GT(offset.z * facing.z, 0.0f);
+    }
   }
 }
 
@@ -496,6 +564,24 @@ TEST(NPC_Enemy, GuardsPlacedInASceneFileFindTheirPartsAndGoAboutTheirWork) {
   while (walker.patrolTarget() == first && frames++ < 150) w.run(1, test::guardFrame);
   EXPECT_EQ(walker.patrolTarget(), first->nextNode.get()) << "reached the first node and walks on";
   for (const std::string& line : w->log().lines()) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("NPC_Enemy")));
+}
+
+TEST(NPC_Enemy, TheSameSeedPlaysTheSameGuardsBitForBit) {
+  auto play = [](std::uint32_t seed) {
+    test::TestWorld w(seed);
+    w->loadSceneFileNow(test::fixture("scenes/guards_placed.json"));
+    w.run(1, test::guardFrame);
+    w->find("Enemies/Sentry")->getComponent<NPC_Enemy>()->SetTargetPos({5, 0, -8});
+    w.run(400, test::guardFrame);
+    std::vector<float> poses;
+    for (const char* path : {"Enemies/Sentry", "Enemies/Rover", "Enemies/Walker"}) {
+      const Transform& t = w->find(path)->transform();
+      for (float v : {t.position().x, t.position().z, t.rotation().w, t.rotation().y}) poses.push_back(v);
+    }
+    return poses;
+  };
+  EXPECT_EQ(play(3), play(3));
+  EXPECT_NE(play(3), play(4)) << "the roamer's turns come from the world's generator";
 }
 
 // ---- Parts the level data left out -----------------------------------------------------------

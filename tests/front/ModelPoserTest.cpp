@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "front/ModelPoser.h"
+#include "platform/AnimationControllers.h"
 #include "platform/Animator.h"
 #include "tests/support/TestWorld.h"
 
@@ -66,13 +67,21 @@ TEST_F(ModelPoserTest, ACorpseLoadedDeadLiesFromItsFirstFrame) {
   EXPECT_NEAR(Vector3(frame(0.016f) * glm::vec4(0, 1, 0, 0)).y, 0.0f, 1e-4f);
 }
 
-TEST_F(ModelPoserTest, HeldWeaponFollowsWeaponType) {
-  animator.setInteger("WeaponType", 0);
+TEST_F(ModelPoserTest, HeldWeaponIsWhatTheControllerNamesForWeaponType) {
+  AnimationControllers::addHeldWeapon("Crew", 7, "couteau");
+  AnimationControllers::addHeldWeapon("Crew", 8, "bazooka");
+  AnimationControllers::addHeldWeapon("Crew", 8, "gun");  // the first name of a value stays
+  animator.controller = "Crew";
+  animator.setInteger("WeaponType", 7);
   const float knife = glm::length(Vector3(poser.weapon(animator, body)->local[2]));
-  animator.setInteger("WeaponType", 2);
-  const float rifle = glm::length(Vector3(poser.weapon(animator, body)->local[2]));
-  EXPECT_LT(knife, rifle);
+  animator.setInteger("WeaponType", 8);
+  const float tube = glm::length(Vector3(poser.weapon(animator, body)->local[2]));
+  EXPECT_LT(knife, tube);
   EXPECT_GT(poser.weapon(animator, body)->local[3].z, body.max.z - 0.1f) << "held in front";
+  animator.setInteger("WeaponType", 9);
+  EXPECT_FALSE(poser.weapon(animator, body)) << "a value the controller does not name holds nothing";
+  animator.controller = "Nobody";
+  EXPECT_FALSE(poser.weapon(animator, body));
 }
 
 TEST_F(ModelPoserTest, ForgetsModelsThatAreGone) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "ai/NPCSensor_Sight.h"
 #include "front/SceneRenderer.h"
 #include "platform/MeshRenderer.h"
 #include "tests/front/FrontFixture.h"
@@ -162,6 +163,35 @@ TEST_F(ShapeTest, ShadowsDarkenTheGroundAroundCasters) {
   const Rgb open = pixel(160 + 80, 120);
   EXPECT_LT(nearCrate.r + 10, open.r);
   EXPECT_GT(nearCrate.r, open.r / 3) << "a soft shade, not a black blot";
+}
+
+}  // namespace
+}  // namespace furtif::test
+
+namespace furtif::test {
+namespace {
+
+// A guard's view cone, drawn through Graphics for each frame only: it shows on the floor in its
+// sight colour (pure green before any collider is found) and is gone the frame it is not drawn.
+TEST_F(ShapeTest, AViewConeShowsForTheFramesItIsDrawn) {
+  open("Colours.json");
+  GameObject& guard = (*world)->createObject("Guard");
+  guard.transform().setPosition({-3.0f, 0.0f, 0.0f});
+  auto& sensor = guard.addComponent<NPCSensor_Sight>();
+  sensor.material = std::make_shared<Material>("Cone", Color(0.0f));
+  run(2);
+  // Start turned the guard to heading -18: the fan covers -138 to 102 degrees.
+  const Vector2 ahead = onScreen(-3.0f, 3.0f);
+  const Vector2 behind = onScreen(-3.0f, -3.0f);
+  const Rgb floor = pixel(static_cast<int>(behind.x), static_cast<int>(behind.y));
+  const Rgb cone = pixel(static_cast<int>(ahead.x), static_cast<int>(ahead.y));
+  EXPECT_GT(cone.g, 150);
+  EXPECT_LT(cone.r, 30);
+  EXPECT_NEAR(floor.r, floor.g, 3);
+  sensor.setEnabled(false);
+  run(1);
+  const Rgb after = pixel(static_cast<int>(ahead.x), static_cast<int>(ahead.y));
+  EXPECT_NEAR(after.g, floor.g, 3) << "a frame without a draw shows no cone";
 }
 
 }  // namespace

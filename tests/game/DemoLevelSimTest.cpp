@@ -35,7 +35,8 @@ TEST(DemoLevelSim, DumpShowsTheManagerAndTheScoreLabel) {
   EXPECT_EQ(fieldsOf(world, "HUD/Summary/AllSelector", "Image")["sprite"], "selecteur_shotgun");
   EXPECT_EQ(fieldsOf(world, "HUD/Summary/ImageSelector", "Image")["sprite"], "shotgun");
   // Paused by the HUD button, resumed by the menu's.
-  EXPECT_EQ((*findObject(world, "PauseMenu"))["active"], false);
+  EXPECT_EQ((*findObject(world, "MenuNiveau/Pause"))["active"], false);
+  EXPECT_EQ(fieldsOf(world, "MenuNiveau/Pause/Score", "Text")["text"], "SCORE : 1100");
   EXPECT_EQ((*findObject(world, "HUD"))["active"], true);
   // The rig has closed most of the way to the player, who stood still at (-14, 1.02, 0).
   const auto& rig = (*findObject(world, "CameraRig"))["position"];

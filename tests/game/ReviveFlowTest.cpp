@@ -22,17 +22,11 @@ std::vector<SceneEntry> buildList() {
 
 class Revive : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   Revive() : w(1, buildList()) { reachable(true); }
 
   void reachable(bool yes) {
     GameSettings settings;
-    settings.connectivityUrl = yes ? server_->url("/status/200") : test::closedPortUrl();
+    settings.connectivityUrl = yes ? test::sharedServer().url("/status/200") : test::closedPortUrl();
     w->service<Settings>().setGame(settings);
   }
   // Loads the level, runs its start-up frame, and lets the player die.
@@ -52,11 +46,9 @@ class Revive : public ::testing::Test {
   bool offerShown() { return active("HUD/RestartMessage") && active("HUD/RestartPub") && active("HUD/TextPub"); }
   std::size_t players() { return w->findAllWithTag("Player").size(); }
 
-  static test::LocalHttpServer* server_;
   test::TestWorld w;
 };
 
-test::LocalHttpServer* Revive::server_ = nullptr;
 
 TEST_F(Revive, TheOfferAppearsInTheFirstFrameWithOneSecondSinceTheDeath) {
   dieInLevel();
@@ -211,11 +203,11 @@ TEST_F(Revive, TheConnectivityCheckPassesOnlyForAFinalStatusFrom200To298) {
     std::string url;
     bool fails;
   };
-  for (const Case& c : {Case{server_->url("/status/200"), false}, Case{server_->url("/status/204"), false},
-                        Case{server_->url("/status/298"), false}, Case{server_->url("/status/299"), true},
-                        Case{server_->url("/status/404"), true}, Case{server_->url("/status/500"), true},
-                        Case{server_->url("/hop/3/200"), false}, Case{server_->url("/hop/2/404"), true},
-                        Case{server_->url("/to-ftp"), true}, Case{test::closedPortUrl(), true},
+  for (const Case& c : {Case{test::sharedServer().url("/status/200"), false}, Case{test::sharedServer().url("/status/204"), false},
+                        Case{test::sharedServer().url("/status/298"), false}, Case{test::sharedServer().url("/status/299"), true},
+                        Case{test::sharedServer().url("/status/404"), true}, Case{test::sharedServer().url("/status/500"), true},
+                        Case{test::sharedServer().url("/hop/3/200"), false}, Case{test::sharedServer().url("/hop/2/404"), true},
+                        Case{test::sharedServer().url("/to-ftp"), true}, Case{test::closedPortUrl(), true},
                         Case{"not an address", true}}) {
     SCOPED_TRACE(c.url);
     manager().activePubFail = !c.fails;

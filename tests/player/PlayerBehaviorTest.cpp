@@ -439,20 +439,9 @@ TEST_F(PlayerTest, TwoHitsInOneFrameRegisterOneDeath) {
   EXPECT_TRUE(model().getBool("Dead"));
 }
 
-class PlayerRevive : public PlayerTest {
- protected:
-  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static test::LocalHttpServer* server_;
-};
-test::LocalHttpServer* PlayerRevive::server_ = nullptr;
-
-TEST_F(PlayerRevive, TheNewPlayerTakesOverAtRespawnAndTheOldOnesGoAtTheEndOfTheFrame) {
+TEST_F(PlayerTest, TheNewPlayerTakesOverAtRespawnAndTheOldOnesGoAtTheEndOfTheFrame) {
   GameSettings settings;
-  settings.connectivityUrl = server_->url("/status/200");
+  settings.connectivityUrl = test::sharedServer().url("/status/200");
   w->service<Settings>().setGame(settings);
   load("gun", "gun");
   Ref<GameObject> dead = refTo(&object("Player"));

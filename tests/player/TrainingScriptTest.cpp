@@ -1,4 +1,4 @@
-// The committed training script played by the real program: the player walks on the keyboard's
+// The committed training scripts played by the real program: the player walks on the keyboard's
 // axes, aims and fires with a finger, kills the knife guard, is shot dead by the rifle guard the
 // noise brought over, and takes the revive video — which works only when the connectivity check
 // reaches its server.
@@ -16,12 +16,13 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-nlohmann::json playTraining(const test::TempFolder& folder, const std::string& connectivityUrl, int frames) {
+nlohmann::json playTraining(const test::TempFolder& folder, const std::string& connectivityUrl, int frames,
+                            const std::string& script = "scripts/entrainement.json") {
   const std::string dump = (folder / "dump.json").string();
   const auto result = test::runFurtif(
       {"sim", "--scene", test::asset("scenes/Entrainement.json").string(), "--frames", std::to_string(frames),
        "--dt", "0.0166667", "--seed", "3", "--prefs", (folder / "prefs.sqlite3").string(), "--script",
-       test::asset("scripts/entrainement.json").string(), "--connectivity-url", connectivityUrl, "--dump", dump,
+       test::asset(script).string(), "--connectivity-url", connectivityUrl, "--dump", dump,
        "--quiet"});
   EXPECT_EQ(result.status, 0) << result.err;
   return nlohmann::json::parse(test::readText(dump));
@@ -29,18 +30,11 @@ nlohmann::json playTraining(const test::TempFolder& folder, const std::string& c
 
 class TrainingScript : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new test::LocalHttpServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static test::LocalHttpServer* server_;
   test::TempFolder folder;
 };
-test::LocalHttpServer* TrainingScript::server_ = nullptr;
 
 TEST_F(TrainingScript, TheKillScoresAndTheShotPlayerDies) {
-  const auto world = playTraining(folder, server_->url("/status/200"), 120);
+  const auto world = playTraining(folder, test::sharedServer().url("/status/200"), 120);
   EXPECT_EQ(world["preferences"]["Score"], 100);
   EXPECT_EQ(test::findObject(world, "Enemies/Cible"), nullptr);
   ASSERT_NE(test::findObject(world, "Model"), nullptr) << "the corpse stays";
@@ -53,7 +47,7 @@ TEST_F(TrainingScript, TheKillScoresAndTheShotPlayerDies) {
 }
 
 TEST_F(TrainingScript, TheVideoBringsANewPlayerAtTheRespawnPoint) {
-  const auto world = playTraining(folder, server_->url("/status/200"), 200);
+  const auto world = playTraining(folder, test::sharedServer().url("/status/200"), 200);
   const auto& manager = test::fieldsOf(world, "Manager", "GameManager");
   EXPECT_EQ(manager["activePubFinish"], true);
   EXPECT_EQ(manager["deadPub"], 1);
@@ -74,6 +68,15 @@ TEST_F(TrainingScript, WithoutNetworkTheLevelStartsAgainWithTheErrorNotice) {
   EXPECT_EQ(test::fieldsOf(world, "Manager", "GameManager")["deadPub"], 0);
   EXPECT_EQ(test::findObject(world, "HUD/Erreur")->at("active"), true);
   EXPECT_EQ(world["preferences"]["Score"], 100) << "the score is kept";
+}
+
+// The other way through the yard: both guards knifed from behind without a sound, the end section
+// opens, and its exit leads on to the first level.
+TEST_F(TrainingScript, TwoSilentKillsOpenTheExitToTheFirstLevel) {
+  const auto world = playTraining(folder, test::closedPortUrl(), 430, "scripts/sortie.json");
+  EXPECT_EQ(world["scene"]["name"], "Niveau1");
+  EXPECT_EQ(world["preferences"]["Score"], 200);
+  EXPECT_EQ(world["preferences"]["Niveau"], 1);
 }
 
 }  // namespace

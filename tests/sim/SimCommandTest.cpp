@@ -103,7 +103,7 @@ TEST(SimCommand, SameSceneScriptAndSeedGiveIdenticalDumps) {
   const auto a = (first / "dump.json").string();
   const auto b = (second / "dump.json").string();
   ASSERT_EQ(runFurtif(simArgs(first, "Demo", script, a)).status, 0);
-  ASSERT_EQ(runFurtif(simArgs(second, "0", script, b)).status, 0);
+  ASSERT_EQ(runFurtif(simArgs(second, test::asset("scenes/Demo.json").string(), script, b)).status, 0);
   const std::string dumpA = test::readText(a);
   EXPECT_FALSE(dumpA.empty());
   EXPECT_EQ(dumpA, test::readText(b));
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentCase{"dtOverflowsDouble", {"--dt", "1e400"}, "--dt must be a positive number of seconds"},
         BadArgumentCase{"dtZero", {"--dt", "0"}, "--dt must be a positive number of seconds"},
         BadArgumentCase{"dtNegative", {"--dt", "-0.02"}, "--dt must be a positive number of seconds"},
-        BadArgumentCase{"dtLongerThanAnyFrame", {"--dt", "0.5"}, "at most 1/3"},
+        BadArgumentCase{"dtLongerThanAMinute", {"--dt", "61"}, "--dt must be a positive number of seconds, at most 60"},
         BadArgumentCase{"dtNan", {"--dt", "nan"}, "--dt: 'nan' is not a number"},
         BadArgumentCase{"dtInfinity", {"--dt", "inf"}, "--dt: 'inf' is not a number"},
         BadArgumentCase{"seedTooLarge", {"--seed", "4294967296"}, "--seed must be a whole number from 0 to 4294967295"},

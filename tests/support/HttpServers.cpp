@@ -55,6 +55,11 @@ SilentServer::SilentServer() {
 
 SilentServer::~SilentServer() { close(fd_); }
 
+LocalHttpServer& sharedServer() {
+  static LocalHttpServer server;
+  return server;
+}
+
 std::string closedPortUrl() {
   int port = 0;
   {

@@ -42,6 +42,9 @@ class SilentServer {
   int port_ = 0;
 };
 
+// One server for the whole test program, started on first use.
+LocalHttpServer& sharedServer();
+
 // An address on a loopback port where nothing listens: connections are refused at once.
 std::string closedPortUrl();
 

@@ -26,10 +26,10 @@ TempFolder::~TempFolder() {
 std::filesystem::path fixture(const std::string& relative) { return std::filesystem::path(FURTIF_FIXTURES_DIR) / relative; }
 std::filesystem::path asset(const std::string& relative) { return std::filesystem::path(FURTIF_ASSETS_DIR) / relative; }
 
-TestWorld::TestWorld(std::uint32_t seed, std::vector<SceneEntry> buildList)
+TestWorld::TestWorld(std::uint32_t seed, std::vector<SceneEntry> buildList, float maxFrameDelta)
     : prefs(std::make_unique<Preferences>(folder / "prefs.sqlite3")),
       world(std::make_unique<World>(WorldOptions{.seed = seed, .preferences = prefs.get(), .logEcho = nullptr,
-                                                 .buildList = std::move(buildList)})) {}
+                                                 .buildList = std::move(buildList), .maxFrameDelta = maxFrameDelta})) {}
 
 void TestWorld::run(int frames, float dt) {
   for (int i = 0; i < frames; ++i) world->step(dt);

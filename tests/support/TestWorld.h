@@ -27,7 +27,8 @@ std::filesystem::path fixture(const std::string& relative);
 std::filesystem::path asset(const std::string& relative);
 
 struct TestWorld {
-  explicit TestWorld(std::uint32_t seed = 1, std::vector<SceneEntry> buildList = {});
+  explicit TestWorld(std::uint32_t seed = 1, std::vector<SceneEntry> buildList = {},
+                     float maxFrameDelta = Time::maxFrameDelta);
 
   TempFolder folder;
   std::unique_ptr<Preferences> prefs;

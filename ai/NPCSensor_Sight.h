@@ -1,0 +1,107 @@
+// A guard's eyes and its view cone on the floor.
+//
+// Each frame the sight pass takes every collider within 20 of the sensor, in the order the
+// overlap query returns them (creation order). A collider is the player seen when its object is
+// tagged "Player", it lies less than 120 degrees from the sensor's forward direction (measured in
+// three dimensions to the object's position), and a ray from 2 above the sensor towards that
+// position, 20 long, on `hitTestMask`, first hits a collider of that very object (a child's or a
+// parent's collider counts as blocking). A sighting moves the guard's target there and writes
+// `attackColor` to the cone material; every other collider writes `idleColor`, so the last
+// collider of the query decides the colour that stays. Before the first pass the colour is pure
+// green.
+//
+// The cone is a fan of `quality` quads over headings h - 120 .. h + 120 (h the sensor's heading,
+// 0 for +z, 90 for +x), 0.2 to 20 from the sensor, `FoVHeight` above it, in world coordinates.
+// Each edge ray starts at the near edge and runs 19.8 on the default layers; a hit pulls that far
+// point in to the hit's distance + 0.2 from the sensor's position (so a clipped point lies
+// `FoVHeight` lower). Neighbouring quads share an edge: its ray is cast once and its hit used by
+// both (the same mesh as casting it twice). The mesh is built once after start (which turns the
+// sensor by -18 degrees about its up axis) and rebuilt and drawn every frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ai/NPCSensor_Base.h"
+#include "platform/LayerMask.h"
+#include "platform/Material.h"
+#include "platform/Math.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Physics.h"
+
+namespace furtif {
+
+class Collider;
+
+// The number of quads of a view cone. Scene files give 0..maxConeQuality; 0 draws no cone.
+struct ConeQuality {
+  static constexpr int maxConeQuality = 1000;
+  int value = 100;
+};
+void readField(const Json& in, ConeQuality& out, FieldReader& reader);
+void writeField(const ConeQuality& in, Json& out);
+
+class NPCSensor_Sight : public NPCSensor_Base {
+ public:
+  static void reflect(Reflector<NPCSensor_Sight>& r);
+
+  static constexpr float SIGHT_DIRECT_ANGLE = 120.0f;  // degrees either side of forward
+  static constexpr float SIGHT_MIN_DISTANCE = 0.2f;    // near edge of the cone
+  static constexpr float SIGHT_MAX_DISTANCE = 20.0f;
+
+  LayerMask hitTestMask = layers::defaultMask;
+  Color idleColor{0.0f};
+  Color attackColor{0.0f};
+  // The cone's material; the sight pass writes its "_Color".
+  std::shared_ptr<Material> material;
+
+  // Heading of the sensor's forward direction in degrees: 0 for +z, 90 for +x, -90 for -x;
+  // in [-90, 270), not wrapped further.
+  float GetEnemyAngle() const;
+
+  // How the cone's edge rays are cast: each edge once, all in one fan query (an edge two quads
+  // share serves both), or one ray cast per edge of every quad, as the cone is defined.
+  enum class EdgeRays { CastOnce, CastForEachQuad };
+  // What building a cone fills; kept from frame to frame so that it allocates nothing.
+  struct FoVLists {
+    std::vector<Vector3> vertices;        // 4 per quad
+    std::vector<std::uint32_t> indices;   // 6 per quad
+    std::vector<Vector3> directions;      // one per edge
+    std::vector<FanRay> rays;
+    std::vector<RaycastHit> hits;
+  };
+  // The cone of a sensor at `position` whose heading is `heading` degrees. Returns the number
+  // of rays cast.
+  static int BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,
+                      FoVLists& lists, EdgeRays rays = EdgeRays::CastOnce);
+
+ protected:
+  void start() override;
+  void update() override;
+  void StartSensor() override;
+  void UpdateSensor() override;
+
+ private:
+  void GetTargetInSight();
+  bool TargetInSight(const Transform& target, float distance);
+  void InitFoV();
+  void UpdateFoV();
+  void setConeColor(Color color);
+  static int buildCastingEveryRay(Physics& physics, Vector3 position, Vector3 origin, float start, float step,
+                                  std::size_t quads, FoVLists& lists);
+  static void storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, Vector3 farA, Vector3 farB, Vector3 nearB);
+
+  // Eye height above the sensor's position.
+  float height = 2.0f;
+  ConeQuality quality;
+  std::shared_ptr<Mesh> mesh;
+  // Height of the cone above the sensor's position.
+  float FoVHeight = 0.1f;
+
+  // Kept between frames so that a running level allocates nothing.
+  std::vector<Collider*> inRange_;
+  FoVLists fov_;
+};
+
+}  // namespace furtif

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Writes the menu scenes: assets/scenes/Menu.json (scene 0: level list, confirmation, options,
+shop, error canvas, all driven by NewMenu) and assets/scenes/MenuClassique.json (the older Menu
+with its level picker and weapon panel), and tests/fixtures/scenes/level_menu.json (the pieces a
+level's HUD takes, in a bare level). Rerun after changing it; the scene files are committed."""
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+from scene_parts.menu_hud import (PRICES, level_menu_canvas, level_new_menu, level_pause_button, new_menu_shop_fields,
+                                  no_network_notice, purchase_dialog, shop_entries, shop_panel)
+from scene_parts.ui_kit import (BACKDROP, BLUE, GOLD, GREEN, INK, MUTED, PANEL, RED, SLATE, button, call, dialog,
+                                image, label, obj, panel_box, panel_toggle, rt, stretch, text, weapon_names,
+                                write_scene)
+
+UI = "UI"
+MENU = "Menu"
+LEGACY_SCENE = "MenuClassique"
+
+
+def canvas(children):
+    return obj(UI, [{"type": "Canvas", "fields": {"referenceHeight": 720}}], children)
+
+
+def backdrop():
+    """A dark field with a lighter band and a title."""
+    return [
+        obj("Fond", [stretch(), image(None, BACKDROP)]),
+        obj("Bande", [rt(anchorMin=[0, 0.5], anchorMax=[1, 0.5], sizeDelta=[0, 420], anchoredPosition=[0, -40]), image(None, [0.09, 0.11, 0.15, 1])]),
+        obj("Liseré", [rt(anchorMin=[0, 0.5], anchorMax=[1, 0.5], sizeDelta=[0, 3], anchoredPosition=[0, 171]),
+                       image(None, [0.98, 0.78, 0.26, 0.5])]),
+        label("Titre", "FURTIF", 0, 272, 800, 110, 104, INK),
+        label("SousTitre", "INFILTRATION  ·  DISCRÉTION  ·  ACTION", 0, 206, 900, 36, 22, MUTED),
+    ]
+
+
+def score_label():
+    return obj("Score", [rt(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], anchoredPosition=[-32, -24],
+                            sizeDelta=[420, 48]), text("SCORE : 0", 30, GOLD, alignment=5)])
+
+
+def levels_panel():
+    m = "NewMenu"
+    dropdown = obj("Liste", [rt(sizeDelta=[380, 60]), image("menu_bouton", [0.18, 0.21, 0.28, 1]),
+                             {"type": "Dropdown", "fields": {"captionText": f"{UI}/Niveaux/Liste/Caption"}}],
+                   [obj("Caption", [rt(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-40, 0]),
+                                    text("", 30, INK, alignment=3)], position=(4, 0)),
+                    obj("Fleche", [rt(anchorMin=[1, 0], anchorMax=[1, 1], pivot=[1, 0.5], sizeDelta=[48, 0],
+                                      anchoredPosition=[-6, 0]), text("▼", 24, MUTED)])],
+                   position=(0, 70))
+    children = [
+        label("Choix", "CHOISIS TON NIVEAU", 0, 122, 500, 36, 24, MUTED),
+        dropdown,
+        button("Jouer", "JOUER", 0, -14, 380, 72, GREEN, [call(MENU, m, "Jouer")], 36),
+        button("Continuer", "CONTINUER", -100, -106, 180, 60, BLUE, [call(MENU, m, "LastGame")], 24),
+        button("Nouvelle", "NIVEAU 1", 100, -106, 180, 60, BLUE, [call(MENU, m, "FirstGame")], 24),
+        button("Boutique", "BOUTIQUE", -100, -214, 180, 60, SLATE, [call(MENU, m, "canvasArmesActive")], 24),
+        button("Options", "OPTIONS", 100, -214, 180, 60, SLATE, [call(MENU, m, "canvasOptionsActive")], 24),
+    ]
+    return obj("Niveaux", [stretch()], children)
+
+
+def options_panel():
+    m = "NewMenu"
+    old_menu = obj("VersAncienMenu", [{"type": "SceneLink", "fields": {"scene": LEGACY_SCENE}}])
+    children = [
+        label("Titre", "OPTIONS", 0, 120, 600, 60, 44, GOLD),
+        label("Texte", "Le menu classique : niveaux aux flèches, achat direct des armes.", 0, 50, 640, 70, 24,
+              MUTED),
+        button("AncienMenu", "ANCIEN MENU", 0, -40, 380, 64, BLUE,
+               [call(f"{UI}/Options/Liens/VersAncienMenu", "SceneLink", "Load")], 30),
+        button("Retour", "RETOUR", 0, -130, 380, 60, SLATE, [call(MENU, m, "canvasGameActive")], 28),
+        obj("Liens", [], [old_menu]),
+    ]
+    return obj("Options", [stretch()], children, active=False)
+
+
+def level_confirmation():
+    m = "NewMenu"
+    yes = button("Oui", "OUI", -130, -60, 220, 64, GREEN, [call(MENU, m, "ConfirmationJouer", 0)], 32)
+    no = button("Non", "NON", 130, -60, 220, 64, RED, [call(MENU, m, "ConfirmationJouer", 1)], 32)
+    return dialog("ValidationNiveau", "Lancer ce niveau ?", [yes, no])
+
+
+def error_canvas():
+    """Closed by erreur404; in the menu scene, which has no game view, the button also hides it."""
+    ok = button("Ok", "D'ACCORD", 0, -70, 260, 64, BLUE,
+                [call(MENU, "NewMenu", "erreur404"), call(f"{UI}/Erreur404/Ok", "PanelToggle", "Hide"),
+                 call(MENU, "NewMenu", "canvasGameActive")], 30, extra=[panel_toggle(f"{UI}/Erreur404")])
+    return dialog("Erreur404", "Une erreur est survenue : la vidéo n'a pas pu être montrée.", [ok])
+
+
+def main_menu():
+    fields = {
+        "niveaux": f"{UI}/Niveaux/Liste",
+        "niveauxChoix": f"{UI}/Niveaux/Liste/Caption",
+        "canvasGame": f"{UI}/Niveaux",
+        "canvasOptions": f"{UI}/Options",
+        "canvasValidationGame": f"{UI}/ValidationNiveau",
+        "canvasErreur404": f"{UI}/Erreur404",
+        "scoreText": f"{UI}/Score",
+    }
+    fields.update(new_menu_shop_fields(UI))
+    back = [call(MENU, "NewMenu", "canvasGameActive")]
+    ui = canvas(backdrop() + [score_label(), levels_panel(), shop_panel(UI, MENU, back), options_panel(),
+                              level_confirmation(), purchase_dialog(UI, MENU), no_network_notice(UI, MENU),
+                              error_canvas()])
+    return {"objects": [
+        {"name": "Manager", "components": [{"type": "GameManager"}]},
+        {"name": MENU, "components": [{"type": "NewMenu", "fields": fields}]},
+        ui,
+    ]}
+
+
+# ---- The older menu --------------------------------------------------------------------------
+
+def legacy_score():
+    corner = dict(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1])
+    return obj("Score", [rt(anchoredPosition=[-32, -20], sizeDelta=[300, 90], **corner)], [
+        obj("Titre", [rt(anchorMin=[0, 1], anchorMax=[1, 1], pivot=[0.5, 1], sizeDelta=[0, 30], anchoredPosition=[0, 0]),
+                      text("SCORE", 20, MUTED, alignment=2)]),
+        obj("Valeur", [rt(anchorMin=[0, 0], anchorMax=[1, 0], pivot=[0.5, 0], sizeDelta=[0, 56], anchoredPosition=[0, 0]),
+                       text("0", 40, GOLD, alignment=8)]),
+    ])
+
+
+def legacy_menu():
+    m = "Menu"
+    L = "UI"
+    firearms = [name for name, _ in shop_entries() if name in PRICES]
+    picker = obj("ChoixNiveau", [stretch()], [
+        label("Aide", "NIVEAU", 0, 110, 400, 36, 24, MUTED),
+        button("Moins", "<", -170, 50, 80, 80, SLATE, [call(m, m, "NiveauChoix", 0)], 44, sprite="menu_bouton_carre"),
+        panel_box("Cadre", 220, 90, 0, 50),
+        label("Niveau", "1", 0, 50, 220, 80, 52, INK),
+        button("Plus", ">", 170, 50, 80, 80, SLATE, [call(m, m, "NiveauChoix", 1)], 44, sprite="menu_bouton_carre"),
+    ])
+    weapons = obj("Armes", [stretch()], [
+        panel_box("Vitrine", 420, 190, 0, 40),
+        obj("Image", [rt(sizeDelta=[320, 160]), image(firearms[0], None, preserveAspect=True)], position=(0, 40)),
+        obj("Image2", [rt(sizeDelta=[320, 160]), image(firearms[0], None, preserveAspect=True)], position=(0, 40)),
+        button("Precedent", "<", -280, 40, 80, 80, SLATE, [call(m, m, "ArmeChoix", 0)], 44, sprite="menu_bouton_carre"),
+        button("Suivant", ">", 280, 40, 80, 80, SLATE, [call(m, m, "ArmeChoix", 1)], 44, sprite="menu_bouton_carre"),
+        label("Prix", "0", 0, -80, 400, 50, 40, GOLD),
+        button("Acheter", "ACHETER", 0, -150, 300, 60, GREEN, [call(m, m, "Achter")], 30),
+    ], active=False)
+    options = obj("Option", [stretch()], [
+        label("Texte", "Ancien menu : choisis un niveau avec les flèches, puis JOUER. Le niveau MENU ramène au menu principal.",
+              0, 40, 640, 120, 24, MUTED),
+    ], active=False)
+    menu_canvas = obj("Menu", [stretch()], [
+        picker, weapons, options,
+        button("Jouer", "JOUER", -260, -230, 220, 64, GREEN, [call(m, m, "Jouer", 1)], 30),
+        button("VoirArmes", "ARMES", 0, -230, 220, 64, BLUE, [call(m, m, "ArmeActive")], 30),
+        button("VoirOptions", "AIDE", 260, -230, 220, 64, SLATE, [call(m, m, "OptionActive")], 30),
+    ])
+    levels_canvas = obj("Niveaux", [stretch()], [
+        label("Texte", "Niveaux", 0, 0, 400, 60, 40, INK),
+        button("Retour", "RETOUR", 0, -100, 260, 60, SLATE, [call(m, m, "Niveaux", 1)], 28),
+    ], active=False)
+    ui = obj(L, [{"type": "Canvas", "fields": {"referenceHeight": 720}}],
+             backdrop()[:3] + [label("Titre", "FURTIF", 0, 272, 800, 110, 104, INK),
+                               label("SousTitre", "MENU CLASSIQUE", 0, 206, 900, 36, 22, MUTED),
+                               legacy_score(), menu_canvas, levels_canvas])
+    fields = {
+        "Cniveaux": f"{L}/Niveaux", "Cmenu": f"{L}/Menu", "testMesh": f"{L}/Menu/ChoixNiveau/Niveau",
+        "armesImage": f"{L}/Menu/Armes/Image", "armesImage2": f"{L}/Menu/Armes/Image2",
+        "niveauImage": f"{L}/Menu/ChoixNiveau", "armeActive": f"{L}/Menu/Armes", "option": f"{L}/Menu/Option",
+        "prixText": f"{L}/Menu/Armes/Prix", "Armes": firearms, "Prix": [PRICES[name] for name in firearms],
+    }
+    # The older menu has no score label of its own; the manager's HUD label shows the plain number.
+    manager = {"scoreText2": f"{L}/Score/Valeur", "scoreTextBG2": f"{L}/Score/Valeur"}
+    return {"objects": [
+        {"name": "Manager", "components": [{"type": "GameManager", "fields": manager}]},
+        {"name": m, "components": [{"type": "Menu", "fields": fields}]},
+        ui,
+    ]}
+
+
+def bare_level_with_menu():
+    """The in-level pieces in a level with nothing else, for the tests."""
+    hud = obj("HUD", [{"type": "Canvas", "fields": {"referenceHeight": 720}}], [
+        label("Score", "", 0, 300, 400, 40, 28), level_pause_button("Menu")])
+    return {"objects": [
+        {"name": "Manager", "components": [{"type": "GameManager"}]},
+        obj("Joystick", [{"type": "Canvas", "fields": {"referenceHeight": 720}}]),
+        hud,
+        level_menu_canvas("Menu", "HUD", "Joystick"),
+        level_new_menu("HUD", "Joystick", "HUD/Score"),
+    ]}
+
+
+if __name__ == "__main__":
+    assert set(PRICES) <= set(weapon_names())
+    write_scene("assets/scenes/Menu.json", main_menu())
+    write_scene(f"assets/scenes/{LEGACY_SCENE}.json", legacy_menu())
+    write_scene("tests/fixtures/scenes/level_menu.json", bare_level_with_menu())

@@ -1,0 +1,197 @@
+// The view cone in real physics worlds: tests/fixtures/scenes/cone.json (a guard at (0, 0.5, 0)
+// with a wall whose near face is at z = 5) and cluttered.json (boxes, pillars and balls).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ai/NPCSensor_Sight.h"
+#include "platform/BoxCollider.h"
+#include "platform/CapsuleCollider.h"
+#include "platform/Graphics.h"
+#include "platform/Physics.h"
+#include "platform/World.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+constexpr Vector3 guardAt{0.0f, 0.5f, 0.0f};
+constexpr float coneHeight = 0.1f;
+
+float horizontalDistance(Vector3 a, Vector3 b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); }
+
+class Cone : public ::testing::Test {
+ protected:
+  Cone() { w->loadSceneFileNow(test::fixture("scenes/cone.json")); }
+
+  GameObject& guard() { return *w->find("Guard"); }
+  NPCSensor_Sight& sensor() { return *guard().getComponent<NPCSensor_Sight>(); }
+  std::span<const MeshDraw> draws() { return w->service<Graphics>().frameDraws(); }
+  const Mesh& drawnMesh() {
+    EXPECT_EQ(draws().size(), 1u);
+    return *draws().front().mesh;
+  }
+  // Starts the level, then turns the guard to `yaw` degrees and runs one more frame.
+  void startFacing(float yaw) {
+    w.run(1);
+    guard().transform().setEulerAngles({0.0f, yaw, 0.0f});
+    w.run(1);
+  }
+
+  test::TestWorld w;
+};
+
+TEST_F(Cone, StartTurnsTheSensorBy18DegreesToItsLeft) {
+  w.run(1);
+  EXPECT_NEAR(guard().transform().eulerAngles().y, 342.0f, 1e-3f);
+  w.run(3);
+  EXPECT_NEAR(guard().transform().eulerAngles().y, 342.0f, 1e-3f);
+}
+
+struct HeadingCase {
+  float yaw;
+  float heading;
+};
+
+TEST_F(Cone, HeadingIsZeroForPlusZAndStaysWithinMinus90To270) {
+  const HeadingCase cases[] = {{0, 0}, {90, 90}, {-90, -90}, {270, -90}, {180, 180}, {45, 45}, {200, 200}};
+  w.run(1);
+  for (const HeadingCase& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    guard().transform().setEulerAngles({0.0f, c.yaw, 0.0f});
+    EXPECT_NEAR(sensor().GetEnemyAngle(), c.heading, 1e-4f);
+  }
+  // Facing -x exactly, whatever the sign of a zero z.
+  for (float z : {0.0f, -0.0f, -1e-8f, 1e-8f}) {
+    guard().transform().setRotation(lookRotation({-1.0f, 0.0f, z}));
+    EXPECT_NEAR(sensor().GetEnemyAngle(), -90.0f, 1e-4f) << z;
+  }
+}
+
+TEST_F(Cone, IsDrawnEveryFrameWithTheSensorsMaterialInWorldCoordinates) {
+  for (int frame = 0; frame < 3; ++frame) {
+    w.run(1);
+    ASSERT_EQ(draws().size(), 1u);
+    const MeshDraw& draw = draws().front();
+    EXPECT_EQ(draw.material, sensor().material);
+    EXPECT_EQ(draw.position, Vector3(0.0f));
+    EXPECT_EQ(draw.rotation, Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(draw.layer, 0);
+  }
+  const Mesh& mesh = drawnMesh();
+  EXPECT_EQ(mesh.vertices.size(), 400u);
+  EXPECT_EQ(mesh.indices.size(), 600u);
+  EXPECT_EQ(mesh.normals.size(), 400u);
+  EXPECT_EQ(mesh.uv.size(), 400u);
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    const std::vector<std::uint32_t> quad(mesh.indices.begin() + 6 * i, mesh.indices.begin() + 6 * i + 6);
+    EXPECT_THAT(quad, ::testing::ElementsAre(4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 2, 4 * i + 3, 4 * i)) << i;
+  }
+}
+
+TEST_F(Cone, OnOpenGroundSpans240DegreesFromNearToFarEdgeFacingUp) {
+  w->find("Wall")->setActive(false);
+  startFacing(90.0f);
+  const Mesh& mesh = drawnMesh();
+  const Vector3 origin = guardAt + Vector3(0.0f, coneHeight, 0.0f);
+  for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+    const bool nearPoint = v % 4 == 0 || v % 4 == 3;
+    EXPECT_NEAR(glm::distance(mesh.vertices[v], origin), nearPoint ? 0.2f : 20.0f, 1e-4f) << v;
+    EXPECT_EQ(mesh.vertices[v].y, origin.y) << v;
+    EXPECT_NEAR(mesh.normals[v].y, 1.0f, 1e-5f) << v;
+  }
+  // Heading 90 - 120 = -30 at the first edge, 90 + 120 = 210 at the last.
+  const auto headingOf = [&](Vector3 p) { return glm::degrees(std::atan2(p.x - origin.x, p.z - origin.z)); };
+  EXPECT_NEAR(headingOf(mesh.vertices[1]), -30.0f, 1e-3f);
+  EXPECT_NEAR(headingOf(mesh.vertices[398]), 210.0f - 360.0f, 1e-3f);
+  EXPECT_NEAR(headingOf(mesh.vertices[6]) - headingOf(mesh.vertices[2]), 2.4f, 1e-3f);
+}
+
+TEST_F(Cone, AClippedFarPointEndsOnTheWallAtTheSensorsOwnHeight) {
+  startFacing(0.0f);
+  const Mesh& mesh = drawnMesh();
+  int clipped = 0;
+  for (std::size_t v = 1; v < mesh.vertices.size(); v += (v % 4 == 1) ? 1 : 3) {
+    const Vector3 p = mesh.vertices[v];
+    if (p.y == guardAt.y) {
+      ++clipped;
+      EXPECT_NEAR(p.z, 5.0f, 1e-4f) << v;  // the wall's face, measured from P, not from the raised origin
+    } else {
+      EXPECT_EQ(p.y, guardAt.y + coneHeight) << v;
+      EXPECT_NEAR(horizontalDistance(p, guardAt), 20.0f, 1e-4f) << v;
+    }
+  }
+  // The wall spans headings -76 to 76 within reach of 20: from about -75.5 to 75.5 degrees.
+  EXPECT_GT(clipped, 110);
+  EXPECT_LT(clipped, 135);
+}
+
+TEST_F(Cone, ACollidingShapeNearerThanTheNearEdgeDoesNotClip) {
+  w->find("Wall")->setActive(false);
+  GameObject& pebble = w->createObject("Pebble");
+  pebble.transform().setPosition(guardAt + Vector3(0.0f, coneHeight, 0.1f));
+  pebble.addComponent<BoxCollider>().size = {0.1f, 0.1f, 0.1f};  // 0.05 to 0.15 in front
+  GameObject& body = w->createObject("Body");
+  body.transform().setPosition(guardAt);
+  auto& capsule = body.addComponent<CapsuleCollider>();  // holds the whole near edge
+  capsule.radius = 0.4f;
+  capsule.height = 2.0f;
+  startFacing(0.0f);
+  const Mesh& mesh = drawnMesh();
+  for (std::size_t v = 1; v < mesh.vertices.size(); v += (v % 4 == 1) ? 1 : 3) {
+    EXPECT_NEAR(horizontalDistance(mesh.vertices[v], guardAt), 20.0f, 1e-4f) << v;
+  }
+}
+
+TEST_F(Cone, AConeOfQualityZeroIsEmpty) {
+  NPCSensor_Sight::FoVLists lists;
+  lists.vertices.assign(3, Vector3(1.0f));
+  lists.indices.assign(3, 7u);
+  EXPECT_EQ(NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, 0.0f, 0, coneHeight, lists), 0);
+  EXPECT_TRUE(lists.vertices.empty());
+  EXPECT_TRUE(lists.indices.empty());
+}
+
+bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)) == 0;
+}
+
+TEST(ClutteredCone, CastingSharedEdgesOnceBuildsTheMeshOfCastingEveryRay) {
+  test::TestWorld w;
+  w->loadSceneFileNow(test::fixture("scenes/cluttered.json"));
+  Physics& physics = w->service<Physics>();
+  NPCSensor_Sight::FoVLists once, twice;
+  int clipped = 0;
+  for (float x = -27.0f; x <= 27.0f; x += 4.5f) {
+    for (float z = -27.0f; z <= 27.0f; z += 6.75f) {
+      const float heading = x * 13.0f + z * 7.0f;  // a spread of headings, some past 180 or below -90
+      const Vector3 at{x, 0.3f, z};
+      SCOPED_TRACE(testing::Message() << "at " << x << ", " << z << " heading " << heading);
+      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, once), 101);
+      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, twice,
+                                          NPCSensor_Sight::EdgeRays::CastForEachQuad),
+                200);
+      EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
+      EXPECT_EQ(once.indices, twice.indices);
+      for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == at.y ? 1 : 0;
+    }
+  }
+  EXPECT_GT(clipped, 1000);  // the level does clip: the comparison is not between two empty fans
+}
+
+TEST_F(Cone, TheDrawnConeIsTheFanCastRayByRay) {
+  w.run(1);
+  guard().transform().setEulerAngles({0.0f, 33.0f, 0.0f});
+  w.run(1);
+  NPCSensor_Sight::FoVLists expected;
+  NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, sensor().GetEnemyAngle(), 100, coneHeight, expected,
+                            NPCSensor_Sight::EdgeRays::CastForEachQuad);
+  EXPECT_TRUE(sameBits(drawnMesh().vertices, expected.vertices));
+  EXPECT_EQ(drawnMesh().indices, expected.indices);
+}
+
+}  // namespace
+}  // namespace furtif

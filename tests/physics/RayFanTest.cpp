@@ -1,0 +1,73 @@
+// A fan query answers each ray exactly as raycast does: fans from a centre, rays off their
+// half-line, vertical, unlimited and degenerate ones, in a cluttered real physics world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/Physics.h"
+#include "platform/World.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+void expectSameAsRaycast(Physics& physics, Vector3 center, const std::vector<FanRay>& rays, LayerMask mask) {
+  std::vector<RaycastHit> hits(rays.size());
+  physics.raycastFan(center, rays, hits, mask);
+  for (std::size_t i = 0; i < rays.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RaycastHit one = physics.raycast(rays[i].origin, rays[i].direction, rays[i].maxDistance, mask);
+    EXPECT_EQ(hits[i].collider, one.collider);
+    EXPECT_EQ(hits[i].point, one.point);
+    EXPECT_EQ(hits[i].distance, one.distance);
+    EXPECT_EQ(hits[i].normal, one.normal);
+  }
+}
+
+class RayFan : public ::testing::Test {
+ protected:
+  RayFan() { w->loadSceneFileNow(test::fixture("scenes/cluttered.json")); }
+  Physics& physics() { return w->service<Physics>(); }
+  test::TestWorld w;
+};
+
+TEST_F(RayFan, FansFromACentreHitWhatEachRayHits) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coordinate(-27.0f, 27.0f);
+  std::uniform_real_distribution<float> height(0.05f, 2.5f);
+  int hit = 0;
+  for (int fan = 0; fan < 40; ++fan) {
+    const Vector3 center{coordinate(random), height(random), coordinate(random)};
+    std::vector<FanRay> rays;
+    for (int r = 0; r < 90; ++r) {
+      const float angle = static_cast<float>(r) * 0.07f;
+      const Vector3 d{std::sin(angle), fan % 3 == 0 ? -0.05f : 0.0f, std::cos(angle)};
+      rays.push_back({center + d * 0.3f, d * 2.0f, 15.0f});
+    }
+    expectSameAsRaycast(physics(), center, rays, layers::defaultMask);
+    std::vector<RaycastHit> hits(rays.size());
+    physics().raycastFan(center, rays, hits);
+    for (const RaycastHit& h : hits) hit += h ? 1 : 0;
+  }
+  EXPECT_GT(hit, 1000);
+}
+
+TEST_F(RayFan, RaysThatDoNotStartOnTheirHalfLineAreStillExact) {
+  const Vector3 center{0.0f, 1.0f, 0.0f};
+  std::vector<FanRay> rays = {
+      {{5, 1, 5}, {1, 0, 0}, 30.0f},              // off the half-line
+      {{-3, 1, 2}, {-1, 0, -0.5f}, Physics::infinity},  // off it, unlimited
+      {{0, 5, 0}, {0, -1, 0}, 10.0f},             // straight down
+      {{0, 1, 0}, {0, 0, 0}, 10.0f},              // no direction
+      {{0, 1, 0}, {1, 0, 0}, 0.0f},               // no length
+      {{0.3f, 1, 0}, {1, 0, 0}, Physics::infinity},  // on the half-line, unlimited
+  };
+  expectSameAsRaycast(physics(), center, rays, layers::defaultMask);
+  expectSameAsRaycast(physics(), center, rays, layers::bit(0));
+  expectSameAsRaycast(physics(), center, rays, LayerMask{});
+}
+
+}  // namespace
+}  // namespace furtif
