@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <limits>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "game/GameManager.h"
@@ -117,6 +119,21 @@ TEST_F(Level, AddScoreShowsStoresAndPopsTheLabel) {
   EXPECT_EQ(object("HUD/Score").transform().localScale(), Vector3(1.0f));  // only the second label pops
   w.run(30);  // 0.6 s: past the delay and the spring
   EXPECT_NEAR(label.transform().localScale().x, 1.0f, 1e-4f);
+}
+
+// The score saturates at the 32-bit limits instead of wrapping around.
+TEST_F(Level, TheScoreStopsAtTheThirtyTwoBitLimits) {
+  constexpr int most = std::numeric_limits<int>::max();
+  constexpr int least = std::numeric_limits<int>::min();
+  for (const auto& [stored, added, expected] : {std::tuple{most - 50, 100, most}, std::tuple{least + 50, -100, least},
+                                                std::tuple{most, least, -1}, std::tuple{most - 100, 100, most}}) {
+    w->prefs().setInt("Score", stored);
+    startLevel();
+    GameManager::AddScore(added);
+    EXPECT_EQ(manager().currentScore, expected) << stored << " + " << added;
+    EXPECT_EQ(w->prefs().getInt("Score"), expected);
+    EXPECT_EQ(text("HUD/Score"), std::to_string(expected));
+  }
 }
 
 TEST_F(Level, ASecondScoreInTheSameFrameRestartsThePop) {
