@@ -191,6 +191,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgumentCase{"sceneIndexHuge", {"--scene", "99999999999999999999"}, "is not in the build list"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SimCommand, WithoutAKnownCommandTheProgramListsItsCommands) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"bogus"}, {"bogus", "--frames", "3"}}) {
+    const auto result = runFurtif(args);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("commands:\n  sim "));
+    if (!args.empty()) EXPECT_THAT(result.err, HasSubstr("furtif: unknown command 'bogus'"));
+  }
+  const auto version = runFurtif({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("furtif [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+// The engine's own lines (the bake, the ad service's set-up) reach the terminal only when asked.
+TEST(SimCommand, EngineLinesAreEchoedOnlyWithVerbose) {
+  test::TempFolder folder;
+  const std::vector<std::string> args{"sim", "--scene", "Niveau1", "--frames", "2", "--prefs",
+                                      (folder / "prefs.sqlite3").string()};
+  const auto plain = runFurtif(args);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_THAT(plain.err, ::testing::Not(HasSubstr("navigation: baked")));
+  EXPECT_THAT(plain.err, ::testing::Not(HasSubstr("ads: initialised")));
+  std::vector<std::string> verbose = args;
+  verbose.push_back("--verbose");
+  const auto shown = runFurtif(verbose);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_THAT(shown.err, HasSubstr("navigation: baked"));
+  EXPECT_THAT(shown.err, HasSubstr("ads: initialised"));
+}
+
 TEST(SimCommand, ASceneFileThatIsAFolderIsNamedAsOne) {
   test::TempFolder folder;
   std::filesystem::create_directory(folder / "level.json");
