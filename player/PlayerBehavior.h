@@ -113,6 +113,7 @@ class PlayerBehavior : public Component {
 
   PlayerWeaponType currentWeapon = PlayerWeaponType::NONE;
   Misc_Timer attackTimer{*this};
+  bool reportedNoTemplate = false;
 };
 
 }  // namespace furtif

@@ -128,7 +128,10 @@ void PlayerBehavior::fire(const WeaponSpec& spec) {
   for (int pellet = 0; pellet < spec.projectiles; ++pellet) {
     if (original) spawnProjectile(*original, spec);
   }
-  if (!original) world().log().warning("player: " + std::string(spec.name) + " has no projectile template");
+  if (!original && !reportedNoTemplate) {
+    world().log().warning("player: " + std::string(spec.name) + " has no projectile template; its shots fire nothing");
+    reportedNoTemplate = true;
+  }
   AlertEnemies(spec.noiseRadius);
 }
 

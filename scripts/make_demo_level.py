@@ -21,10 +21,10 @@ level=[
 round_chain, round_start = guards.patrol_chain("Ronde", [[16,-24],[16,-4],[5,-4],[5,-24]], loop=True)
 demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,6],270,"rifle","roamer"),
              guard("Guard3",[16,-24],0,"shotgun","patrol",round_start), guard("Guard4",[17,23],225,"rifle","static")]
-# A small yard for scripted checks of the player: blind guards, so only the script's own noise
-# moves them — a knife guard to take down, and a rifle guard on patrol duty (no chain: it
-# stands) whom a shot's noise brings over.
-training=[floor(70), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_to("Niveau1", [9,0,-9])]
+# A small yard for scripted checks of the player, whose exit leads to the arena: blind guards,
+# so only the script's own noise moves them — a knife guard to take down, and a rifle guard on
+# patrol duty (no chain: it stands) whom a shot's noise brings over.
+training=[floor(70), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_to("Niveau2", [9,0,-9])]
 training_guards=[guard("Cible",[6,0],0,eyes=False), guard("Tireur",[0,9],180,1,2,eyes=False)]
 
 # The guards' yard, for scripted checks of the guards: a roamer with a rifle, a knife guard on a

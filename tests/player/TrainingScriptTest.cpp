@@ -71,12 +71,17 @@ TEST_F(TrainingScript, WithoutNetworkTheLevelStartsAgainWithTheErrorNotice) {
 }
 
 // The other way through the yard: both guards knifed from behind without a sound, the end section
-// opens, and its exit leads on to the first level.
-TEST_F(TrainingScript, TwoSilentKillsOpenTheExitToTheFirstLevel) {
-  const auto world = playTraining(folder, test::closedPortUrl(), 430, "scripts/sortie.json");
-  EXPECT_EQ(world["scene"]["name"], "Niveau1");
+// opens, and its exit unlocks and loads level 2 (the arena).
+TEST_F(TrainingScript, TwoSilentKillsOpenTheExitToTheNextLevel) {
+  const auto before = playTraining(folder, test::closedPortUrl(), 370, "scripts/sortie.json");
+  EXPECT_EQ(before["scene"]["name"], "Entrainement");
+  EXPECT_EQ(before["preferences"]["Niveau"], 1);
+  EXPECT_EQ(test::findObject(before, "Level/Exit")->at("active"), true);
+  test::TempFolder fresh;
+  const auto world = playTraining(fresh, test::closedPortUrl(), 430, "scripts/sortie.json");
+  EXPECT_EQ(world["scene"]["name"], "Niveau2");
   EXPECT_EQ(world["preferences"]["Score"], 200);
-  EXPECT_EQ(world["preferences"]["Niveau"], 1);
+  EXPECT_EQ(world["preferences"]["Niveau"], 2);
 }
 
 }  // namespace
