@@ -49,11 +49,13 @@ CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Furtif, a top-down stealth-action game", "furtif"};
+  // Named as it was started, so that the commands it suggests work where they are pasted.
+  const std::string program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "furtif";
+  CLI::App app{"Furtif, a top-down stealth-action game", program};
   app.set_version_flag("--version", std::string("furtif ") + FURTIF_VERSION, "Print the version and exit");
   app.fallthrough();
-  app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return std::string("furtif: ") + e.what() + "\n(furtif COMMAND --help lists a command's options)\n";
+  app.failure_message([program](const CLI::App*, const CLI::Error& e) {
+    return std::string("furtif: ") + e.what() + "\n(" + program + " COMMAND --help lists a command's options)\n";
   });
   std::string connectivityUrl;
   app.add_option("--connectivity-url", connectivityUrl, "Address of the connectivity check (http:// or https://)")
