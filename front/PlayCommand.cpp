@@ -54,7 +54,7 @@ std::filesystem::path pngFileName(const std::string& text) {
 // A word as the shell reads it back: quoted unless it is plainly safe.
 std::string shellWord(const std::string& word) {
   const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
-    return std::isalnum(c) || std::strchr("_./=:+,-@%", c);
+    return std::isalnum(c) || (c != 0 && std::strchr("_./=:+,-@%", c));
   });
   if (plain) return word;
   std::string quoted = "'";
