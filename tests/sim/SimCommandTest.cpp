@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include "engine/sim/OutputFile.h"
 #include "engine/sim/Script.h"
 #include "engine/sim/WorldDump.h"
 #include "engine/scene/SceneError.h"
@@ -235,6 +241,35 @@ TEST(SimCommand, ADumpThatCannotBeWrittenFailsAndNamesWhy) {
   EXPECT_EQ(result.status, 1);
   EXPECT_THAT(result.err, HasSubstr("cannot write the dump '/dev/full': No space left on device"));
   EXPECT_EQ(result.out, "");
+}
+
+// A disk that fills up during the write (here a file-size limit, so writes past 4 KB fail with
+// EFBIG) leaves the old file as it was and nothing beside it.
+TEST(OutputFile, AWriteThatDoesNotFitKeepsTheOldFile) {
+  test::TempFolder folder;
+  const auto file = test::writeFile(folder, "dump.json", "the old dump");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      writeOutputFile(file, std::string(100000, 'x'), "the dump");
+      _exit(2);
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      _exit(message.find("cannot write the dump '" + file.string() + "': File too large") == 0 ? 0 : 3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no failure reported, 3: another message";
+  EXPECT_EQ(test::readText(file.string()), "the old dump");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+  EXPECT_THAT(names, ::testing::ElementsAre("dump.json"));
 }
 
 TEST(SimCommand, ADumpReplacesTheOldFileWholeAndLeavesNothingBesideIt) {
