@@ -255,6 +255,8 @@ TEST(Preferences, OpeningWaitsForAnotherProcessWritingANewStore) {
   runSql(file, "PRAGMA journal_mode = DELETE");
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  // Its commit waits out the opening's brief reads, as another of our processes would.
+  sqlite3_busy_timeout(writer, 5000);
   ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   std::thread release([writer] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
