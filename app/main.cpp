@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
+#include "platform/Log.h"
 #ifdef FURTIF_HAVE_FRONT
 #include "front/PlayCommand.h"
 #endif
@@ -16,40 +18,81 @@ std::filesystem::path assetsFolder() {
   return FURTIF_ASSETS_DIR;
 }
 
+// The subcommands, one line each: what `furtif` alone or with an unknown command prints.
+void printCommands(const CLI::App& app, std::ostream& out) {
+  out << "usage: " << app.get_name() << " COMMAND [OPTIONS]   (" << app.get_name()
+      << " COMMAND --help lists a command's options)\ncommands:\n";
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    out << "  " << command->get_name() << std::string(8 - std::min<std::size_t>(7, command->get_name().size()), ' ')
+        << command->get_description() << '\n';
+  }
+}
+
+CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
+  namespace cli = furtif::cli;
+  auto* command = app.add_subcommand("sim", "Run a scene headless with a fixed frame time, print a summary");
+  command->add_option("--scene", sim.scene, "Build-list index, scene name or scene file (.json)")
+      ->required()
+      ->type_name("INDEX|NAME|FILE");
+  cli::addFrames(*command, sim.frames, "Frames to run (1 to 10000000; default 60)");
+  cli::addFrameTime(*command, furtif::parseSimFrameTime, [&sim](float dt) { sim.frameTime = dt; },
+                    "Seconds per frame (above 0, at most 60; default 1/60)");
+  cli::addSeed(*command, sim.seed);
+  cli::addFile(*command, "--prefs", sim.prefs, "Preferences file (default: the user's data folder)");
+  cli::addFile(*command, "--script", sim.script, "JSON script of per-frame actions (docs/sim.md)");
+  cli::addFile(*command, "--dump", sim.dump, "Write a JSON dump of the world at the end (docs/sim.md)");
+  command->add_flag("--quiet", sim.quiet, "Do not echo log lines");
+  command->add_flag("--verbose", sim.verbose, "Echo the engine's debug lines too");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Furtif, a top-down stealth-action game"};
-  app.require_subcommand(1);
+  // Named as it was started, so that the commands it suggests work where they are pasted.
+  const std::string program = argc > 0 && argv[0][0] != '\0' ? argv[0] : "furtif";
+  CLI::App app{"Furtif, a top-down stealth-action game", program};
+  app.set_version_flag("--version", std::string("furtif ") + FURTIF_VERSION, "Print the version and exit");
   app.fallthrough();
+  app.failure_message([program](const CLI::App*, const CLI::Error& e) {
+    return std::string("furtif: ") + e.what() + "\n(" + program + " COMMAND --help lists a command's options)\n";
+  });
   std::string connectivityUrl;
-  app.add_option("--connectivity-url", connectivityUrl, "Address of the connectivity check (http:// or https://)");
+  app.add_option("--connectivity-url", connectivityUrl, "Address of the connectivity check (http:// or https://)")
+      ->type_name("URL");
 
   furtif::SimOptions sim;
   sim.assets = assetsFolder();
-  std::string script;
-  std::string dump;
-  std::string prefs;
-  auto* simCommand = app.add_subcommand("sim", "Run a scene headless with a fixed frame time");
-  simCommand->add_option("--scene", sim.scene, "Build-list index, scene name or scene file (.json)")->required();
-  simCommand->add_option("--frames", sim.frames, "Frames to run")->check(CLI::NonNegativeNumber);
-  simCommand->add_option("--dt", sim.frameTime, "Seconds per frame")->check(CLI::NonNegativeNumber);
-  simCommand->add_option("--seed", sim.seed, "Seed of the world's random generator");
-  simCommand->add_option("--prefs", prefs, "Preferences file (default: the user's data folder)");
-  simCommand->add_option("--script", script, "JSON script of per-frame actions");
-  simCommand->add_option("--dump", dump, "Write a JSON dump of the world at the end");
-  simCommand->add_flag("--quiet", sim.quiet, "Do not echo log lines");
+  CLI::App* simCommand = addSimCommand(app, sim);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
   play.assets = assetsFolder();
+  play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
 #endif
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError& e) {
+    // An unknown word where the command goes: say which commands there are.
+    if (app.get_subcommands().empty()) {
+      const std::vector<std::string> extras = app.remaining();
+      if (!extras.empty() && !extras.front().starts_with("-")) {
+        std::cerr << "furtif: unknown command " << furtif::shownValue(extras.front()) << '\n';
+      } else {
+        std::cerr << "furtif: " << e.what() << '\n';
+      }
+      printCommands(app, std::cerr);
+      return 2;
+    }
+    return app.exit(e) == 0 ? 0 : 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
+  }
+  if (app.get_subcommands().empty()) {
+    printCommands(app, std::cerr);
+    return 2;
   }
 
   furtif::GameSettings settings;
@@ -62,9 +105,6 @@ int main(int argc, char** argv) {
 
   if (*simCommand) {
     sim.settings = settings;
-    if (!prefs.empty()) sim.prefs = prefs;
-    if (!script.empty()) sim.script = script;
-    if (!dump.empty()) sim.dump = dump;
     return furtif::runSim(sim, std::cout, std::cerr);
   }
 #ifdef FURTIF_HAVE_FRONT

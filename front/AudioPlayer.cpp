@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/Log.h"
 
@@ -14,6 +18,26 @@ namespace {
 
 // Beyond this many view half-widths from the centre a sound is silent.
 constexpr float audibleReach = 2.5f;
+
+// Sends the process's standard error to /dev/null for its lifetime (single game thread).
+class StderrSilenced {
+ public:
+  StderrSilenced() : saved_(::dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~StderrSilenced() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  StderrSilenced(const StderrSilenced&) = delete;
+  StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+ private:
+  int saved_;
+};
 
 }  // namespace
 
@@ -31,13 +55,22 @@ StereoGain gainFor(const ClipPlay& play, const CameraView& view) {
 }
 
 AudioPlayer::AudioPlayer(std::vector<std::filesystem::path> folders, Log* log) : folders_(std::move(folders)), log_(log) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (log_) log_->warning(std::string("no sound: ") + SDL_GetError());
-    return;
+  std::string fault;
+  {
+    // The sound libraries print their probing of each device straight to the terminal.
+    const StderrSilenced quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      fault = SDL_GetError();
+    } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      fault = Mix_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
   }
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    if (log_) log_->warning(std::string("no sound: ") + Mix_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!fault.empty()) {
+    if (log_) {
+      log_->info("audio: no output device, playing muted");
+      log_->debug("audio: " + fault);
+    }
     return;
   }
   Mix_AllocateChannels(channels);

@@ -1,8 +1,8 @@
 // `furtif play`: the game in a window.
 //
 //   furtif play [--scene INDEX|NAME|FILE.json] [--prefs PATH] [--seed N] [--dt S]
-//               [--frames N] [--screenshot FILE.png] [--record FILE.json] [--dump FILE.json]
-//               [--size WxH] [--max-fps N] [--mute] [--hidden]
+//               [--frames N] [--screenshot FILE.png] [--record FILE.json] [--script FILE.json]
+//               [--dump FILE.json] [--size WxH] [--max-fps N] [--mute] [--hidden] [--verbose]
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ struct PlayOptions {
   int maxFps = 120;                 // frame-rate cap when vsync does not pace the frames
   bool mute = false;
   bool hidden = false;              // no visible window (screenshots, tests)
+  bool verbose = false;             // echo debug lines too
+  std::string program = "furtif";   // as started, for the commands messages suggest
   GameSettings settings;            // connectivity address and ad identity
 };
 

@@ -5,6 +5,8 @@
 
 #include <stb_image_write.h>
 
+#include "engine/sim/OutputFile.h"
+
 namespace furtif::front {
 
 void RenderTarget::resize(int width, int height) {
@@ -69,9 +71,14 @@ void RenderTarget::writePng(const std::filesystem::path& file) const {
   if (pixels.empty()) throw std::runtime_error("no picture to write to '" + file.string() + "' (the window draws straight)");
   // The picture is opaque; the alpha channel only carries blending leftovers.
   for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  if (!stbi_write_png(file.string().c_str(), width_, height_, 4, pixels.data(), width_ * 4)) {
-    throw std::runtime_error("cannot write the screenshot '" + file.string() + "'");
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width_, height_, 4, pixels.data(), width_ * 4)) {
+    throw std::runtime_error("cannot encode the screenshot '" + file.string() + "'");
   }
+  writeOutputFile(file, png, "the screenshot");
 }
 
 }  // namespace furtif::front

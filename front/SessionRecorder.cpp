@@ -1,9 +1,9 @@
 #include "front/SessionRecorder.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <variant>
 
+#include "engine/sim/OutputFile.h"
 #include "platform/World.h"
 
 namespace furtif::front {
@@ -28,10 +28,7 @@ void SessionRecorder::addStamped(nlohmann::json action) { actions_.push_back(std
 nlohmann::json SessionRecorder::script() const { return {{"actions", actions_}}; }
 
 void SessionRecorder::write(const std::filesystem::path& file) const {
-  std::ofstream out(file);
-  if (!out) throw std::runtime_error("cannot write the recording '" + file.string() + "'");
-  out << script().dump(1) << '\n';
-  if (!out) throw std::runtime_error("cannot write the recording '" + file.string() + "'");
+  writeOutputFile(file, script().dump(1) + '\n', "the recording");
 }
 
 }  // namespace furtif::front

@@ -174,7 +174,9 @@ void writeMember(Json& out, const std::string& key, const std::function<void(Jso
 template <class V, class Less>
 void writeField(const std::map<std::string, V, Less>& in, Json& out) {
   writeMember(out, {}, {});
-  for (const auto& [key, value] : in) writeMember(out, key, [&](Json& element) { writeField(value, element); });
+  for (const auto& [key, value] : in) {
+    writeMember(out, key, [&value = value](Json& element) { writeField(value, element); });
+  }
 }
 
 // Copies into an instantiated tree point at the copy's own objects.
@@ -315,12 +317,16 @@ class Reflector {
 
  private:
   template <class C, class V>
-  static FieldInfo makeField(std::string name, V C::*member, bool readOnly) {
+  FieldInfo makeField(std::string name, V C::*member, bool readOnly) const {
     FieldInfo f;
     f.name = std::move(name);
     f.readOnly = readOnly;
     f.write = [member](const Component& c, Json& out) { writeField(static_cast<const T&>(c).*member, out); };
-    if constexpr (requires(V& v, const Json& in, FieldReader& reader) { readField(in, v, reader); }) {
+    constexpr bool readable = requires(V& v, const Json& in, FieldReader& reader) { readField(in, v, reader); };
+    // A public field without a reader would be an empty call when a scene sets it, and be
+    // skipped when a template is copied: refused when the type registers, by name.
+    if (!readable && !readOnly) unreadableField(f.name);
+    if constexpr (readable) {
       if (!readOnly) {
         f.read = [member](Component& c, const Json& in, FieldReader& reader) {
           readField(in, static_cast<T&>(c).*member, reader);
@@ -333,6 +339,12 @@ class Reflector {
       }
     }
     return f;
+  }
+
+  [[noreturn]] void unreadableField(const std::string& field) const {
+    throw std::logic_error(type_.name() + "." + field +
+                           ": a public field of a type scene files cannot set (no readField for it); "
+                           "register it with state() or give its type a reader");
   }
 
   TypeInfo& type_;

@@ -30,7 +30,11 @@ else
   sudo=
 fi
 
-echo "setup: installing ${missing[*]}"
+# A fresh machine installs a few hundred megabytes: apt's own progress shows while it does.
+echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: updating the package lists"
+$sudo apt-get update
+echo "setup: downloading and installing"
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+echo "setup: done"

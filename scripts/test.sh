@@ -1,16 +1,54 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: once optimised, once under
-# the address and undefined-behaviour sanitizers.
+# the address and undefined-behaviour sanitizers. Prints a failing test's output, then one line
+# per suite; exits non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 jobs=$(nproc)
+status=0
 
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+# One line per suite (the test name up to its first dot) from ctest's JUnit report.
+summarise() {
+  awk '
+    /<testcase / {
+      match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7)
+      match($0, /status="[^"]*"/); state = substr($0, RSTART + 8, RLENGTH - 9)
+      suite = name; sub(/\..*/, "", suite)
+      if (!(suite in seen)) { seen[suite] = 1; order[++n] = suite }
+      if (state == "run") passed[suite]++; else if (state == "fail") failed[suite]++; else skipped[suite]++
+    }
+    END {
+      for (i = 1; i <= n; i++) {
+        s = order[i]
+        line = sprintf("  %-28s %4d passed", s, passed[s])
+        if (failed[s]) line = line sprintf(", %d FAILED", failed[s])
+        if (skipped[s]) line = line sprintf(", %d skipped", skipped[s])
+        print line
+      }
+    }' "$1"
+}
 
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+run_tests() {
+  local preset=$1
+  echo "test: configuring and building ($preset)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "test: running the tests ($preset)"
+  local log="build/$preset/ctest.log"
+  local report="build/$preset/ctest-junit.xml"
+  local result=0
+  ctest --preset "$preset" -j "$jobs" --output-on-failure --output-junit "$PWD/$report" >"$log" 2>&1 || result=$?
+  # The passing tests' progress lines stay in the log; failures' output and the totals are shown.
+  grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$log" | grep -v -E '^ *Start +[0-9]+: ' || true
+  [ -f "$report" ] && summarise "$report"
+  if [ "$result" -ne 0 ]; then
+    echo "test: FAILED under $preset (full log: $log)"
+    status=1
+  fi
+}
+
+run_tests default
+run_tests asan
+exit "$status"

@@ -34,7 +34,7 @@ void LocalAds::initialize(std::string gameId, bool testMode) {
   gameId_ = std::move(gameId);
   testMode_ = testMode;
   initialized_ = true;
-  world().log().info("ads: initialised, " + describe());
+  world().log().debug("ads: initialised, " + describe());
   for (const std::string& placement : knownPlacements_) notices_.push_back({placement});
 }
 

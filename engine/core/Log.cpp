@@ -11,9 +11,15 @@ void Log::info(std::string_view line) { add({}, line); }
 void Log::warning(std::string_view line) { add("warning: ", line); }
 void Log::error(std::string_view line) { add("error: ", line); }
 
+void Log::debug(std::string_view line) {
+  std::string text = printable(line);
+  if (echo_ && showDebug_) *echo_ << text << '\n';
+  lines_.push_back(std::move(text));
+}
+
 void Log::timing(std::string_view line) {
   std::string text = printable(line);
-  if (echo_) *echo_ << text << '\n';
+  if (echo_ && showDebug_) *echo_ << text << '\n';
   timings_.push_back(std::move(text));
 }
 

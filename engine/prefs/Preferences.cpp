@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 namespace furtif {
 namespace {
@@ -221,9 +223,27 @@ void checkStoreIntact(const Connection& db) {
   if (columns != 2) fail(db.file, "lacks the preferences table; left untouched");
 }
 
-void configureDurability(Connection& db) {
+// Leaving the rollback journal needs the file to itself, and SQLite does not run the busy
+// handler for that switch: another process merely reading the new store makes it fail at
+// once. So it is retried here for as long as the busy time-out would have waited.
+bool switchToWal(const Connection& db) {
   Statement mode = db.prepare("PRAGMA journal_mode = WAL");
-  if (sqlite3_step(mode.get()) != SQLITE_ROW) db.failSql("cannot set its journal");
+  const int rc = sqlite3_step(mode.get());
+  if (rc == SQLITE_ROW) {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+    return text && std::string_view(text) == "wal";
+  }
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return false;
+  db.failSql("cannot set its journal");
+}
+
+void configureDurability(Connection& db) {
+  using Clock = std::chrono::steady_clock;
+  const auto giveUp = Clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  while (!switchToWal(db)) {
+    if (Clock::now() >= giveUp) db.failSql("cannot set its journal (the file stayed busy)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   db.exec("PRAGMA synchronous = FULL", "cannot set durable writes");
 }
 

@@ -121,7 +121,7 @@ class SceneReader final : public FieldReader {
       Color color(1.0f);
       for (const auto& [key, value] : def.items()) {
         if (key != "color") fail(where + "." + key, "unknown key " + quoteText(key) + " (expected color)");
-        readValue(where + ".color", [&] { readField(value, color, *this); });
+        readValue(where + ".color", [&, &value = value] { readField(value, color, *this); });
       }
       materials_[name] = std::make_shared<Material>(name, color);
     }
@@ -135,7 +135,7 @@ class SceneReader final : public FieldReader {
         if (!service->settingsKey().empty() && service->settingsKey() == key) owner = service.get();
       }
       if (!owner) fail("settings." + key, "unknown settings section " + quoteText(key));
-      readValue("settings." + key, [&] { owner->configure(section); });
+      readValue("settings." + key, [&, &section = section] { owner->configure(section); });
     }
   }
 
@@ -254,7 +254,7 @@ class SceneReader final : public FieldReader {
       const FieldInfo* field = type.findField(name);
       if (!field) fail(where, "unknown field " + quoteText(name) + " on " + type.name());
       if (field->readOnly) fail(where, "field '" + name + "' on " + type.name() + " is working state, not settable");
-      readValue(where, [&] { field->read(*pending.component, value, *this); });
+      readValue(where, [&, &value = value] { field->read(*pending.component, value, *this); });
     }
   }
 

@@ -1,5 +1,6 @@
 #include "platform/GameSettings.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/JsonFile.h"
@@ -20,7 +21,14 @@ std::string readString(const Json& value, const std::filesystem::path& file, std
   return value.get<std::string>();
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+// Schemes are case-insensitive: "HTTP://" is as valid as "http://".
+bool startsWith(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 

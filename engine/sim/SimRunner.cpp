@@ -1,31 +1,28 @@
 #include "engine/sim/SimRunner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 
 #include "engine/scene/SceneLoader.h"
+#include "engine/sim/ArgumentChecks.h"
+#include "engine/sim/OutputFile.h"
 #include "engine/sim/Script.h"
 #include "engine/sim/WorldDump.h"
 
 namespace furtif {
 
-namespace {
-
-constexpr float maxSimFrameTime = 60.0f;
-
-}  // namespace
-
 SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>& buildList) {
   const bool numeric = !scene.empty() && std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (numeric) {
+    // Too many digits for any index is out of the list too (not a failure of the conversion).
     std::size_t index = 0;
     const auto [end, error] = std::from_chars(scene.data(), scene.data() + scene.size(), index);
     if (error != std::errc{} || index >= buildList.size()) {
-      throw std::invalid_argument("scene " + scene + " is not in the build list (it has " +
+      throw std::invalid_argument("scene " + shownValue(scene) + " is not in the build list (it has " +
                                   std::to_string(buildList.size()) + " scenes)");
     }
     return {static_cast<int>(index), buildList[index].file};
@@ -39,9 +36,14 @@ SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>&
     for (std::size_t i = 0; i < buildList.size(); ++i) {
       if (std::filesystem::equivalent(buildList[i].file, file, ec)) return {static_cast<int>(i), buildList[i].file};
     }
+    refuseFolder(file, "--scene");
     return {-1, file};
   }
-  throw std::invalid_argument("no scene '" + scene + "': give a build-list index, a scene name or a .json file");
+  throw std::invalid_argument("no scene " + shownValue(scene) + ": give a build-list index, a scene name or a .json file");
+}
+
+void writeDumpFile(World& world, const std::filesystem::path& file) {
+  writeOutputFile(file, dumpWorld(world).dump(2) + '\n', "the dump");
 }
 
 void loadChosenScene(World& world, const SceneChoice& choice) {
@@ -53,13 +55,6 @@ void loadChosenScene(World& world, const SceneChoice& choice) {
 }
 
 namespace {
-
-void writeDump(World& world, const std::filesystem::path& file) {
-  std::ofstream out(file);
-  if (!out) throw std::runtime_error("cannot write the dump to '" + file.string() + "'");
-  out << std::setw(2) << dumpWorld(world) << '\n';
-  if (!out) throw std::runtime_error("cannot write the dump to '" + file.string() + "'");
-}
 
 // Enough for the frame time at the largest time scale: a run never drops physics time, and its
 // work per frame stays bounded (300,000 steps for a minute at scale 100).
@@ -84,25 +79,30 @@ void printSummary(World& world, std::ostream& out) {
 
 int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
   try {
-    if (options.frames < 0) throw std::invalid_argument("--frames must not be negative");
-    if (!(options.frameTime >= 0.0f)) throw std::invalid_argument("--dt must not be negative");
-    // Frames run as long as asked; beyond a minute one frame's physics steps would stall the run.
-    if (options.frameTime > maxSimFrameTime) throw std::invalid_argument("--dt must be at most 60 seconds");
+    if (options.frames < 1 || options.frames > maxFrames) parseFrames(std::to_string(options.frames), "--frames");
+    if (!(options.frameTime > 0.0f && options.frameTime <= maxSimFrameTime)) {
+      parseSimFrameTime(std::to_string(options.frameTime), "--dt");
+    }
+    if (options.dump) requireOutputFolder(*options.dump, "--dump");
     const auto buildList = loadBuildList(options.assets / "scenes.json");
     const SceneChoice choice = chooseScene(options.scene, buildList);
     std::optional<Script> script;
-    if (options.script) script = Script::load(*options.script);
+    if (options.script) {
+      refuseFolder(*options.script, "--script");
+      script = Script::load(*options.script);
+    }
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
                  .buildList = buildList, .maxFrameDelta = std::numeric_limits<float>::infinity(),
                  .maxFixedStepsPerFrame = simFixedStepsPerFrame(options.frameTime)});
+    world.log().setShowDebug(options.verbose);
     world.service<Settings>().setGame(options.settings);
     loadChosenScene(world, choice);
     for (long long frame = 1; frame <= options.frames; ++frame) {
       if (script) script->runFrame(frame, world);
       world.step(options.frameTime);
     }
-    if (options.dump) writeDump(world, *options.dump);
+    if (options.dump) writeDumpFile(world, *options.dump);
     printSummary(world, out);
     return 0;
   } catch (...) {

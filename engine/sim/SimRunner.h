@@ -22,6 +22,7 @@ struct SimOptions {
   std::optional<std::filesystem::path> dump;
   std::filesystem::path assets;  // folder holding scenes.json
   bool quiet = false;            // no echo of log lines
+  bool verbose = false;          // echo debug lines too
   GameSettings settings;         // connectivity address and ad identity
 };
 
@@ -36,6 +37,9 @@ SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>&
 
 // Loads the chosen scene into `world`.
 void loadChosenScene(World& world, const SceneChoice& choice);
+
+// Writes `furtif sim`'s dump of `world` to `file` whole, or throws std::runtime_error.
+void writeDumpFile(World& world, const std::filesystem::path& file);
 
 // Reports the exception being handled to `err` and returns the exit status for it: 2 for a bad
 // scene, script or argument, 1 for anything else (an unusable preferences store included).

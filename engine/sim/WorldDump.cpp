@@ -39,7 +39,7 @@ Json objectJson(const GameObject& object) {
 Json preferencesJson(const Preferences& prefs) {
   Json out = Json::object();
   for (const auto& [key, value] : prefs.all()) {
-    std::visit([&](const auto& v) { out[key] = v; }, value);
+    std::visit([&out, &key = key](const auto& v) { out[key] = v; }, value);
   }
   return out;
 }

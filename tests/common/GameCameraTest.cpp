@@ -52,11 +52,41 @@ TEST_F(FollowCamera, CoversFivePercentOfTheDistanceEachFrame) {
   expectNear(camera->position(), {0.975f, 9.025f, 0});
 }
 
+// A step needs strictly more than 0.03 s of game time since the previous one. Frame times that
+// tell the delay apart: 1/128 s steps every 4th frame (0.02 would give every 3rd, 0.04 every
+// 6th); at 0.015 s the third frame stands exactly 0.03 s after the first (no step, as the
+// comparison is strict); 0.02 s frames step every second frame.
 TEST_F(FollowCamera, FirstShakeJoltsAtOnceThenEveryStepAfterTheDelay) {
-  w.run(1, 0.02f);
-  GameCamera::ToggleShake(0.5f);
-  // 0.02 s frames: a step needs more than 0.03 s since the previous one.
-  EXPECT_THAT(jolts(6, 0.02f), ::testing::ElementsAre(true, false, true, false, true, false));
+  struct Case {
+    float dt;
+    float timeScale;
+    std::vector<bool> jolts;
+  };
+  const std::vector<Case> cases{
+      {0.02f, 1.0f, {true, false, true, false, true, false}},
+      {0.0078125f, 1.0f, {true, false, false, false, true, false, false, false, true}},
+      {0.015f, 1.0f, {true, false, false, true}},
+      // Scaled time: 1/64 s frames at half speed are 1/128 s of game time each.
+      {0.015625f, 0.5f, {true, false, false, false, true, false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "dt " << c.dt << ", time scale " << c.timeScale);
+    test::TestWorld fresh;
+    GameObject& rig = fresh->createObject("Rig");
+    fresh->createObject("Player").setTag("Player");
+    fresh->createObject("CameraManager").addComponent<GameCamera>().targetCamera = refTo(&rig.transform());
+    fresh->time().setTimeScale(c.timeScale);
+    GameCamera::ToggleShake(10.0f);
+    std::vector<bool> seen;
+    for (std::size_t i = 0; i < c.jolts.size(); ++i) {
+      // The player stands at the origin with the camera: any movement is a jolt.
+      const Vector3 before = rig.transform().position();
+      fresh.run(1, c.dt);
+      const Vector3 followed = before + (Vector3(0.0f) - before) * 0.05f;
+      seen.push_back(glm::length(rig.transform().position() - followed) > 1e-6f);
+    }
+    EXPECT_EQ(seen, c.jolts);
+  }
 }
 
 TEST_F(FollowCamera, ANewShakeReplacesTheOneInProgress) {
@@ -80,9 +110,10 @@ TEST_F(FollowCamera, AShakeShorterThanAFrameMakesNoJolt) {
   EXPECT_THAT(jolts(3, 0.016f), ::testing::Each(false));
 }
 
-TEST_F(FollowCamera, JoltsStayWithinHalfAUnitAlongTheCameraAxes) {
-  GameCamera::ToggleShake(1.0f);
-  for (int i = 0; i < 10; ++i) {
+TEST_F(FollowCamera, JoltsSpanHalfAUnitAlongTheCameraAxes) {
+  GameCamera::ToggleShake(20.0f);
+  float widest = 0.0f;
+  for (int i = 0; i < 200; ++i) {
     const Vector3 before = camera->position();
     const Vector3 followed = before + (player->transform().position() - before) * 0.05f;
     w.run(1, 0.0625f);
@@ -91,7 +122,11 @@ TEST_F(FollowCamera, JoltsStayWithinHalfAUnitAlongTheCameraAxes) {
     EXPECT_NEAR(jolt.y, 0.0f, 1e-4f);
     EXPECT_LE(std::abs(jolt.x), 0.5f + 1e-5f);
     EXPECT_LE(std::abs(jolt.z), 0.5f + 1e-5f);
+    widest = std::max({widest, std::abs(jolt.x), std::abs(jolt.z)});
   }
+  // 400 uniform draws from [-0.5, 0.5]: the widest stays under 0.49 with a chance of 0.98^400,
+  // 3 in 10,000 (and the seed is fixed).
+  EXPECT_GT(widest, 0.49f);
 }
 
 TEST_F(FollowCamera, NoPlayerSkipsTheFollowAndACameraLessLevelIgnoresShakes) {

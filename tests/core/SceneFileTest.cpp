@@ -16,6 +16,7 @@ struct FaultCase {
   const char* text;
   const char* where;
   const char* fault;
+  friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SceneFileFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -113,6 +114,31 @@ TEST(SceneFile, LoadsObjectsFieldsReferencesAndTemplates) {
   ASSERT_NE(shot, nullptr);
   // The copy's reference to its own root points at the copy.
   EXPECT_EQ(w->find("Bullet/Trail")->getComponent<test::Spy>()->other.get(), shot);
+}
+
+// A table by name can be dumped but not read from a scene: as a public field it would be an
+// empty call at load time and skipped by template copies, so registering it is refused.
+struct UnreadableFieldProbe : Component {
+  std::map<std::string, int, std::less<>> table;
+  int count = 0;
+};
+
+TEST(SceneFile, APublicFieldNoSceneCanSetIsRefusedWhenItsTypeRegisters) {
+  TypeInfo type("UnreadableFieldProbe", typeid(UnreadableFieldProbe),
+                [] { return std::unique_ptr<Component>(std::make_unique<UnreadableFieldProbe>()); });
+  Reflector<UnreadableFieldProbe> r(type);
+  r.field("count", &UnreadableFieldProbe::count);
+  try {
+    r.field("table", &UnreadableFieldProbe::table);
+    ADD_FAILURE() << "registered";
+  } catch (const std::logic_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("UnreadableFieldProbe.table: a public field of a type scene files cannot set"));
+  }
+  r.state("table", &UnreadableFieldProbe::table);  // working state is dumped only
+  ASSERT_NE(type.findField("table"), nullptr);
+  EXPECT_TRUE(type.findField("table")->readOnly);
+  ASSERT_NE(type.findField("count"), nullptr);
+  EXPECT_TRUE(type.findField("count")->read && type.findField("count")->copy);
 }
 
 }  // namespace

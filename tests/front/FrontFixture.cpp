@@ -6,17 +6,39 @@ std::filesystem::path frontFixture(const std::string& name) {
   return std::filesystem::path(FURTIF_FRONT_FIXTURES_DIR) / name;
 }
 
-void FrontFixture::open(const std::string& scene, int width, int height) {
-  world = std::make_unique<TestWorld>();
+namespace {
+
+front::FrontEndOptions windowOptions(int width, int height) {
   front::FrontEndOptions options;
   options.assets = FURTIF_ASSETS_DIR;
   options.window = {.title = "furtif test", .width = width, .height = height, .hidden = true, .vsync = false};
   options.sound = false;
-  try {
-    front = std::make_unique<front::FrontEnd>(**world, options);
-  } catch (const front::DisplayUnavailable& e) {
-    GTEST_SKIP() << "no display: " << e.what();
-  }
+  return options;
+}
+
+// Why no window can be opened here, or empty when one can; asked once per test program.
+const std::string& displayFault() {
+  static const std::string fault = [] {
+    try {
+      TestWorld probe;
+      front::FrontEnd window(*probe, windowOptions(64, 64));
+      return std::string();
+    } catch (const front::DisplayUnavailable& e) {
+      return std::string(e.what()).empty() ? std::string("unavailable") : std::string(e.what());
+    }
+  }();
+  return fault;
+}
+
+}  // namespace
+
+void FrontFixture::SetUp() {
+  if (!displayFault().empty()) GTEST_SKIP() << "no display: " << displayFault();
+}
+
+void FrontFixture::open(const std::string& scene, int width, int height) {
+  world = std::make_unique<TestWorld>();
+  front = std::make_unique<front::FrontEnd>(**world, windowOptions(width, height));
   if (!scene.empty()) (*world)->loadSceneFileNow(frontFixture(scene));
 }
 

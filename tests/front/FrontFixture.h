@@ -16,10 +16,14 @@ struct Rgb {
   int r, g, b;
 };
 
+// A test skipped for want of a display stops in SetUp, before its body: a skip inside a helper
+// would only leave the helper. Fixtures overriding SetUp call FrontFixture::SetUp() first and
+// return when IsSkipped().
 class FrontFixture : public ::testing::Test {
  protected:
+  void SetUp() override;
   // Opens a hidden window of `width` x `height` and loads the fixture scene `scene` (may be
-  // empty). Skips the test when there is no display.
+  // empty). Throws when the window cannot be opened (the test fails).
   void open(const std::string& scene, int width = 320, int height = 240);
   // Runs `frames` frames of `dt`: input, step, draw.
   void run(int frames, float dt = 1.0f / 60.0f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <stb_image.h>
 
@@ -58,13 +59,27 @@ TEST(PlayCommand, BadScenesAndUnwritableFilesAreNamed) {
   EXPECT_EQ(front::runPlay(options, out, err), 2);
   EXPECT_NE(err.str().find("no scene 'NoSuchScene'"), std::string::npos) << err.str();
 
-  options = screenshotRun(folder);
-  options.screenshot = folder / "missing" / "shot.png";
-  std::ostringstream err2;
-  const int status = front::runPlay(options, out, err2);
-  if (status == 1 && err2.str().find("no display") != std::string::npos) GTEST_SKIP();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(err2.str().find("shot.png"), std::string::npos) << err2.str();
+  // Files that cannot be written are refused before the session, with the reason.
+  const auto missing = folder / "missing";
+  const std::pair<std::function<void(front::PlayOptions&)>, std::string> cases[] = {
+      {[&](front::PlayOptions& o) { o.screenshot = missing / "shot.png"; },
+       "--screenshot " + (missing / "shot.png").string() + ": the folder '" + missing.string() + "' does not exist"},
+      {[&](front::PlayOptions& o) { o.screenshot = folder / "shot.jpg"; },
+       "--screenshot writes PNG pictures only: give a file name ending in .png"},
+      {[&](front::PlayOptions& o) { o.record = missing / "session.json"; },
+       "--record " + (missing / "session.json").string() + ": the folder '" + missing.string() + "' does not exist"},
+      {[&](front::PlayOptions& o) { o.dump = missing / "dump.json"; },
+       "--dump " + (missing / "dump.json").string() + ": the folder '" + missing.string() + "' does not exist"},
+  };
+  for (const auto& [change, message] : cases) {
+    options = screenshotRun(folder);
+    change(options);
+    std::ostringstream err2;
+    EXPECT_EQ(front::runPlay(options, out, err2), 2) << message;
+    EXPECT_NE(err2.str().find(message), std::string::npos) << err2.str();
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(folder / "shot.jpg"));
 }
 
 TEST(PlayCommand, WithoutADisplaySaysHowToRunHeadless) {
@@ -112,19 +127,22 @@ TEST(PlayCommand, RecordedSessionReplaysThroughTheProgram) {
   if (asanOptions) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
   else unsetenv("ASAN_OPTIONS");
   ASSERT_EQ(played.status, 0) << played.err;
-  EXPECT_NE(played.out.find("furtif sim --scene " + scene + " --seed 1 --dt 0.0166666675 --frames 20"),
-            std::string::npos) << played.out;
   const std::string script = readText((folder / "session.json").string());
   EXPECT_NE(script.find("\"screen\""), std::string::npos) << script;
   EXPECT_NE(script.find("\"Score\""), std::string::npos) << script;
 
-  const RunResult replayed = runFurtif({"sim", "--scene", scene, "--seed", "1", "--dt", "0.0166666675", "--frames",
-                                        "20", "--prefs", (folder / "fresh.sqlite3").string(), "--script",
-                                        (folder / "session.json").string(), "--dump",
-                                        (folder / "replayed.json").string(), "--quiet"});
-  ASSERT_EQ(replayed.status, 0) << replayed.err;
-  auto played_dump = nlohmann::json::parse(readText((folder / "played.json").string()));
-  auto replayed_dump = nlohmann::json::parse(readText((folder / "replayed.json").string()));
+  // The hint is pasted as it stands: the same program, a fresh store, the same dump file.
+  const std::size_t hintAt = played.out.find("replay with:\n  ");
+  ASSERT_NE(hintAt, std::string::npos) << played.out;
+  std::string hint = played.out.substr(hintAt + 15);
+  hint = hint.substr(0, hint.find('\n'));
+  EXPECT_NE(hint.find(" sim --scene " + scene + " --seed 1 --dt 0.0166666675 --frames 20"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("--dump " + (folder / "played.json").string()), std::string::npos) << hint;
+  const auto played_dump = nlohmann::json::parse(readText((folder / "played.json").string()));
+  std::filesystem::remove(folder / "played.json");
+  ASSERT_EQ(std::system(("cd " + folder.path().string() + " && TMPDIR=" + folder.path().string() + " " + hint +
+                           " --quiet >/dev/null").c_str()), 0) << hint;
+  const auto replayed_dump = nlohmann::json::parse(readText((folder / "played.json").string()));
   EXPECT_EQ(played_dump["preferences"]["Score"], 300);
   EXPECT_EQ(played_dump, replayed_dump);
 }

@@ -92,8 +92,9 @@ TEST_F(RecordingTest, RecordedSessionReplaysToTheSameDump) {
 class AdCardTest : public FrontFixture {
  protected:
   void SetUp() override {
+    FrontFixture::SetUp();
+    if (IsSkipped()) return;
     open("Ui.json");
-    if (!front) return;
     auto& ads = LocalAds::of(**world);
     ads.initialize("1234", true);
     ads.addListener(*(*world)->find("Counter")->getComponent<ClickCounter>(),

@@ -13,8 +13,9 @@ namespace {
 class SdlInputTest : public FrontFixture {
  protected:
   void SetUp() override {
+    FrontFixture::SetUp();
+    if (IsSkipped()) return;
     open("Ui.json");
-    if (!front) return;
     run(1);
   }
   Input& input() { return (*world)->service<Input>(); }

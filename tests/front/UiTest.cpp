@@ -14,8 +14,9 @@ namespace {
 class UiTest : public FrontFixture {
  protected:
   void SetUp() override {
+    FrontFixture::SetUp();
+    if (IsSkipped()) return;
     open("Ui.json");
-    if (!front) return;
     run(1);
   }
   ClickCounter& counter() { return *(*world)->find("Counter")->getComponent<ClickCounter>(); }

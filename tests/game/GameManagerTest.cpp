@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <limits>
+#include <tuple>
+#include <nlohmann/json.hpp>
+
 #include "game/GameManager.h"
 #include "platform/Ads.h"
 #include "platform/GameSettings.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
+#include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -77,6 +83,7 @@ struct ErrorFlagCase {
   const char* stored;
   bool shown;
   const char* after;
+  friend void PrintTo(const ErrorFlagCase& c, std::ostream* out) { *out << "stored '" << c.stored << "'"; }
 };
 
 class ErrorFlag : public Level, public ::testing::WithParamInterface<ErrorFlagCase> {};
@@ -92,7 +99,13 @@ TEST_P(ErrorFlag, OnlyExactlyTrueShowsTheNoticeOnce) {
 INSTANTIATE_TEST_SUITE_P(Level, ErrorFlag,
                          ::testing::Values(ErrorFlagCase{"true", true, "false"}, ErrorFlagCase{"True", false, "True"},
                                            ErrorFlagCase{"TRUE", false, "TRUE"}, ErrorFlagCase{"false", false, "false"},
-                                           ErrorFlagCase{" true", false, " true"}));
+                                           ErrorFlagCase{" true", false, " true"}, ErrorFlagCase{"truex", false, "truex"},
+                                           ErrorFlagCase{"tru", false, "tru"}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.stored)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return "stored_" + name;
+                         });
 
 TEST_F(Level, AddScoreShowsStoresAndPopsTheLabel) {
   w->prefs().setInt("Score", 1000);
@@ -106,6 +119,21 @@ TEST_F(Level, AddScoreShowsStoresAndPopsTheLabel) {
   EXPECT_EQ(object("HUD/Score").transform().localScale(), Vector3(1.0f));  // only the second label pops
   w.run(30);  // 0.6 s: past the delay and the spring
   EXPECT_NEAR(label.transform().localScale().x, 1.0f, 1e-4f);
+}
+
+// The score saturates at the 32-bit limits instead of wrapping around.
+TEST_F(Level, TheScoreStopsAtTheThirtyTwoBitLimits) {
+  constexpr int most = std::numeric_limits<int>::max();
+  constexpr int least = std::numeric_limits<int>::min();
+  for (const auto& [stored, added, expected] : {std::tuple{most - 50, 100, most}, std::tuple{least + 50, -100, least},
+                                                std::tuple{most, least, -1}, std::tuple{most - 100, 100, most}}) {
+    w->prefs().setInt("Score", stored);
+    startLevel();
+    GameManager::AddScore(added);
+    EXPECT_EQ(manager().currentScore, expected) << stored << " + " << added;
+    EXPECT_EQ(w->prefs().getInt("Score"), expected);
+    EXPECT_EQ(text("HUD/Score"), std::to_string(expected));
+  }
 }
 
 TEST_F(Level, ASecondScoreInTheSameFrameRestartsThePop) {
@@ -232,6 +260,33 @@ TEST_F(Level, ChosenWeaponCollapsesIntoTheSummaryAfterThreeSeconds) {
   EXPECT_EQ(sprite("HUD/AllSelector"), "selecteur_shotgun");
 }
 
+// SelectWeapon shows six of the images itself, not the knife's: the next frame step shows all seven.
+TEST_F(Level, SelectWeaponShowsTheImagesButTheKnifesUntilTheNextFrame) {
+  startLevel(dt);
+  w.run(24, dt);  // collapsed: every image hidden
+  ASSERT_TRUE(activeChildren("HUD/Images").empty());
+  GameManager::SelectWeapon(PlayerWeaponType::AK47);
+  EXPECT_THAT(activeChildren("HUD/Images"), ::testing::ElementsAre("Img_gun", "Img_mitraillette", "Img_ak47",
+                                                                   "Img_shotgun", "Img_bazooka", "Img_silencieux"));
+  w.run(1, dt);
+  EXPECT_EQ(activeChildren("HUD/Images").size(), 7u);
+}
+
+// The collapse copies a selector that is active in the scene: one switched on under a hidden
+// parent does not count, though it is active itself and later in the table.
+TEST_F(Level, TheCollapseSkipsASelectorUnderAHiddenParent) {
+  startLevel(dt);
+  GameManager::SelectWeapon(PlayerWeaponType::AK47);
+  GameObject& hidden = w->createObject("Hidden", &object("HUD").transform());
+  hidden.setActive(false);
+  GameObject& bazooka = object("HUD/Selectors/Sel_bazooka");
+  bazooka.transform().setParent(&hidden.transform());
+  bazooka.setActive(true);
+  w.run(24, dt);
+  EXPECT_EQ(sprite("HUD/AllSelector"), "selecteur_ak47");
+  EXPECT_EQ(sprite("HUD/ImageSelector"), "ak47");
+}
+
 TEST_F(Level, SelectWeaponNoneKeepsTheSelectorsAsTheyAre) {
   startLevel(dt);
   GameManager::SelectWeapon(PlayerWeaponType::PISTOL);
@@ -257,6 +312,7 @@ struct StoredWeaponCase {
   const char* lastArme;
   const char* selector;
   const char* image;
+  friend void PrintTo(const StoredWeaponCase& c, std::ostream* out) { *out << "lastArme '" << c.lastArme << "'"; }
 };
 
 class StoredWeapon : public Level, public ::testing::WithParamInterface<StoredWeaponCase> {};
@@ -281,17 +337,28 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredWeaponCase{"silencieux", "selecteur_silencieux", "silencieux"},
                       StoredWeaponCase{"ak47", "selecteur_ak47", "ak47"},
                       StoredWeaponCase{"Gun", "playVideo", "playVideo"},
-                      StoredWeaponCase{"laser", "playVideo", "playVideo"}));
+                      StoredWeaponCase{"laser", "playVideo", "playVideo"}),
+    [](const auto& info) {
+      const std::string stored = info.param.lastArme;
+      if (stored.empty()) return std::string("empty");
+      if (stored.find_first_not_of(' ') == std::string::npos) return std::string("blank");
+      return stored;
+    });
 
 TEST_F(Level, AMissingImageEndsTheSelectorStepButNotTheFrame) {
   startLevel(dt);
   for (const char* path : {"HUD/Images/Img_shotgun", "HUD/Images/Img_bazooka"}) object(path).setActive(false);
   manager().imageAk47 = nullptr;
+  GameManager::RegisterPlayerDeath();
   w.run(2, dt);
   // Visited in table order: the images before the missing one are shown, the later ones not.
   EXPECT_THAT(activeChildren("HUD/Images"), ::testing::ElementsAre("Img_knife", "Img_gun", "Img_mitraillette",
                                                                    "Img_ak47", "Img_silencieux"));
   EXPECT_NEAR(manager().timerForImage, 2 * dt + dt, 1e-6f);
+  // The revive step after it still runs: its death timer counts, and the offer comes at 1 s.
+  EXPECT_NEAR(manager().timer, 2 * dt, 1e-6f);
+  w.run(6, dt);
+  EXPECT_TRUE(active("HUD/RestartPub"));
 }
 
 }  // namespace
@@ -300,16 +367,47 @@ TEST_F(Level, AMissingImageEndsTheSelectorStepButNotTheFrame) {
 namespace furtif {
 namespace {
 
+// The ad identity: the game's settings unless the level's scene gives its own game id; test
+// mode when either asks for it.
 TEST(LevelAds, StartInitialisesTheAdServiceWithTheSettingsUnlessTheSceneSaysOtherwise) {
-  test::TestWorld w(1, buildList());
-  w->service<Settings>().setGame(GameSettings{.connectivityUrl = "http://127.0.0.1:9/", .adsGameId = "studio-42",
-                                              .adsTestMode = true});
-  w->loadSceneNow(1);
-  w.run(1);
-  EXPECT_EQ(GameManager::myslf->gameId, "studio-42");
-  EXPECT_TRUE(GameManager::myslf->testMode);
-  EXPECT_TRUE(w->service<Ads>().isInitialized());
-  EXPECT_TRUE(w->log().contains("ads: initialised, game 'studio-42', test mode"));
+  struct Case {
+    const char* name;
+    GameSettings settings;
+    nlohmann::json sceneFields;  // added to the scene's GameManager
+    const char* gameId;
+    bool testMode;
+  };
+  const Case cases[] = {
+      {"fromTheSettings", {.adsGameId = "studio-42", .adsTestMode = true}, nlohmann::json::object(), "studio-42", true},
+      {"sceneGameIdWins", {.adsGameId = "studio-42", .adsTestMode = false}, {{"gameId", "from-scene"}}, "from-scene",
+       false},
+      {"sceneTestModeAdds", {.adsGameId = "studio-42", .adsTestMode = false}, {{"testMode", true}}, "studio-42", true},
+      {"bothFromTheScene", {.adsGameId = "studio-42", .adsTestMode = true},
+       {{"gameId", "from-scene"}, {"testMode", false}}, "from-scene", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    nlohmann::json scene = nlohmann::json::parse(test::readText(test::fixture("scenes/level.json").string()));
+    for (auto& object : scene["objects"]) {
+      if (!object.contains("components")) continue;
+      for (auto& component : object["components"]) {
+        if (component["type"] == "GameManager") component["fields"].update(c.sceneFields);
+      }
+    }
+    const auto file = test::writeFile(folder, "level.json", scene.dump());
+    test::TestWorld w(1, {{"Menu", file}, {"Niveau1", file}});
+    GameSettings settings = c.settings;
+    settings.connectivityUrl = "http://127.0.0.1:9/";
+    w->service<Settings>().setGame(settings);
+    w->loadSceneNow(1);
+    w.run(1);
+    EXPECT_EQ(GameManager::myslf->gameId, c.gameId);
+    EXPECT_EQ(GameManager::myslf->testMode, c.testMode);
+    EXPECT_TRUE(w->service<Ads>().isInitialized());
+    EXPECT_TRUE(w->log().contains("ads: initialised, game '" + std::string(c.gameId) + "'" +
+                                  (c.testMode ? ", test mode" : "")));
+  }
 }
 
 }  // namespace

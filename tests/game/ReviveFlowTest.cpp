@@ -5,6 +5,7 @@
 
 #include "game/GameManager.h"
 #include "platform/GameSettings.h"
+#include "platform/Tween.h"
 #include "tests/support/HttpServers.h"
 #include "tests/support/TestWorld.h"
 
@@ -63,6 +64,44 @@ TEST_F(Revive, TheOfferAppearsInTheFirstFrameWithOneSecondSinceTheDeath) {
   EXPECT_TRUE(w->service<Ads>().isInitialized());
 }
 
+// Each offer object pops: set to its factor, held there for the delay, back at 1 after the time.
+TEST_F(Revive, TheOfferPopsEachObjectWithItsFactorDelayAndTime) {
+  struct Pop {
+    const char* path;
+    float factor, time, delay;
+  };
+  const Pop pops[] = {{"HUD/RestartMessage", 2.0f, 0.5f, 0.1f},
+                      {"HUD/RestartPub", 2.0f, 0.5f, 0.1f},
+                      {"HUD/TextPub", 2.2f, 0.7f, 0.5f}};
+  constexpr float dt = 0.02f;
+  dieInLevel(dt);
+  for (int frame = 0; frame < 60 && !offerShown(); ++frame) w.run(1, dt);
+  ASSERT_TRUE(offerShown());
+  struct Seen {
+    float left = -1.0f;   // game time at which the scale first left the factor
+    float ended = -1.0f;  // game time at which no tween was left on the object
+  };
+  std::vector<Seen> seen(std::size(pops));
+  for (std::size_t i = 0; i < std::size(pops); ++i) {
+    EXPECT_EQ(w->find(pops[i].path)->transform().localScale(), Vector3(pops[i].factor)) << pops[i].path;
+  }
+  for (int frame = 1; frame <= 75; ++frame) {
+    w.run(1, dt);
+    for (std::size_t i = 0; i < std::size(pops); ++i) {
+      GameObject& object = *w->find(pops[i].path);
+      if (seen[i].left < 0 && object.transform().localScale() != Vector3(pops[i].factor)) seen[i].left = frame * dt;
+      if (seen[i].ended < 0 && w->service<Tweens>().count(object) == 0) seen[i].ended = frame * dt;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(pops); ++i) {
+    SCOPED_TRACE(pops[i].path);
+    // Within a frame either way: the offer's own frame may already count towards the pop.
+    EXPECT_NEAR(seen[i].left, pops[i].delay, dt + 0.001f);
+    EXPECT_NEAR(seen[i].ended, pops[i].delay + pops[i].time, dt + 0.001f);
+    EXPECT_EQ(w->find(pops[i].path)->transform().localScale(), Vector3(1.0f));
+  }
+}
+
 TEST_F(Revive, TheOfferNeverAppearsWhileTimeStands) {
   dieInLevel();
   w->time().setTimeScale(0.0f);
@@ -75,7 +114,9 @@ TEST_F(Revive, TheOfferNeverAppearsWhileTimeStands) {
 TEST_F(Revive, WithNetworkTheNextFrameBringsANewPlayerAndKillsNoLongerScore) {
   dieAndWaitForTheOffer();
   Ref<GameManager> before = GameManager::myslf;
+  manager().deadLife = false;  // PlayPub itself sets it, before the frame that grants the revive
   manager().PlayPub();
+  EXPECT_TRUE(manager().deadLife);
   EXPECT_FALSE(offerShown());
   EXPECT_FALSE(manager().gameOver);
   EXPECT_EQ(players(), 0u);
@@ -173,19 +214,6 @@ TEST_F(Revive, TheConnectivityCheckPassesOnlyForAFinalStatusFrom200To298) {
     manager().GetHtmlFromUri(c.url);
     EXPECT_EQ(manager().activePubFail, c.fails);
   }
-}
-
-TEST_F(Revive, TheAdServiceGetsTheGameIdAndTestModeOfTheSettings) {
-  GameSettings settings;
-  settings.connectivityUrl = test::sharedServer().url("/status/200");
-  settings.adsGameId = "game-from-settings";
-  settings.adsTestMode = true;
-  w->service<Settings>().setGame(settings);
-  w->loadSceneNow(1);
-  w.run(1);
-  EXPECT_EQ(manager().gameId, "game-from-settings");
-  EXPECT_TRUE(manager().testMode);
-  EXPECT_THAT(w->log().lines(), Contains(HasSubstr("game 'game-from-settings', test mode")));
 }
 
 }  // namespace

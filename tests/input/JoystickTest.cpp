@@ -189,6 +189,33 @@ TEST(NewJoystick, LeavingTheDeadZoneRaisesTheAxisButton) {
   EXPECT_FALSE(registry.buttonDown("Horizontal"));  // 1 the frame before: no longer
 }
 
+// The event is raised while the previous frame's value stood below 0.2: a steady 0.19 raises it
+// on every frame, a steady 0.21 only on the frame it arrived in. Both axes, both signs.
+TEST(NewJoystick, TheAxisButtonThresholdIsTwoTenthsOnEitherAxis) {
+  struct Case {
+    const char* axis;
+    Vector2 direction;
+    float deflection;
+    bool raisedWhileSteady;
+  };
+  for (const Case& c : {Case{"Horizontal", {1, 0}, 0.19f, true}, Case{"Horizontal", {-1, 0}, 0.21f, false},
+                        Case{"Vertical", {0, 1}, 0.19f, true}, Case{"Vertical", {0, -1}, 0.19f, true},
+                        Case{"Vertical", {0, 1}, 0.21f, false}, Case{"Vertical", {0, -1}, 0.21f, false}}) {
+    SCOPED_TRACE(std::string(c.axis) + " " + std::to_string(c.deflection));
+    Rig<NewJoystick> rig;
+    auto& registry = rig.w->service<VirtualInput>();
+    const Vector2 at = Vector2(1000, 500) + c.direction * (c.deflection * 107.0f);
+    rig.frame(down(0, 1000, 500));
+    rig.frame(move(0, at.x, at.y));
+    EXPECT_NEAR(std::abs(c.axis[0] == 'H' ? rig.axes().x : rig.axes().y), c.deflection, 1e-4f);
+    // An event raised in one frame is read in the next.
+    rig.frame(none());
+    EXPECT_TRUE(registry.buttonDown(c.axis));  // from 0
+    rig.frame(none());
+    EXPECT_EQ(registry.buttonDown(c.axis), c.raisedWhileSteady);
+  }
+}
+
 TEST(NewJoystick, ATurnOrResizeDuringADragLetsGoButKeepsTheDeflection) {
   for (const Feed& change : {turn(DeviceOrientation::FaceUp), turn(DeviceOrientation::Portrait), resize(1280, 720)}) {
     Rig<NewJoystick> rig;
@@ -254,6 +281,29 @@ TEST(NewJoystick, AutoHideFadesAndABackgroundThatFollowsMovesTheRest) {
   // The fade-out is asked for again on every frame without a touch, so each frame restarts it
   // from where it stands: 1% of the way per 0.02 s frame.
   EXPECT_NEAR(rig.image->fadeAlpha(), std::pow(0.99f, 61.0f), 0.02f);
+}
+
+// The start-up fade-out takes 5 s whatever fadeOutDuration says; a release fades over
+// fadeOutDuration. A lone finger in the lower-left rectangle keeps the knob from being taken
+// or released, so nothing replaces the start-up fade.
+TEST(NewJoystick, TheStartUpFadeTakesFiveSecondsAndAReleaseFadeOutDuration) {
+  for (const float fadeOut : {2.0f, 1.0f}) {
+    SCOPED_TRACE(fadeOut);
+    Rig<NewJoystick> rig;
+    rig.knob->autoHide = true;
+    rig.knob->fadeOutDuration = fadeOut;
+    rig.frame(down(9, 100, 100));
+    for (int i = 1; i < 50; ++i) rig.frame(none());  // 1 s of the 5 s
+    EXPECT_NEAR(rig.image->fadeAlpha(), 0.8f, 0.005f);
+    rig.frame(up(9));
+    rig.frame(down(0, 1000, 500));
+    for (int i = 0; i < 30; ++i) rig.frame(none());  // faded in
+    ASSERT_FLOAT_EQ(rig.image->fadeAlpha(), 1.0f);
+    rig.frame(up(0));
+    rig.frame(none());
+    // Each frame without a touch restarts the fade from where it stands: 0.02 s of fadeOut each.
+    EXPECT_NEAR(rig.image->fadeAlpha(), std::pow(1.0f - 0.02f / fadeOut, 2.0f), 0.002f);
+  }
 }
 
 TEST(NewJoystick, WithoutItsPartsItSaysWhatIsMissingAndPublishesNothing) {

@@ -139,7 +139,7 @@ TEST(LevelData, TheArenaSpawnsOneAttackerPerSpawnerInATwelveSecondSimFrame) {
   const auto tooLong = test::runFurtif({"sim", "--scene", test::asset("scenes/Arene.json").string(), "--frames",
                                         "1", "--dt", "61", "--prefs", (folder / "prefs.sqlite3").string()});
   EXPECT_EQ(tooLong.status, 2);
-  EXPECT_THAT(tooLong.err, HasSubstr("--dt must be at most 60 seconds"));
+  EXPECT_THAT(tooLong.err, HasSubstr("--dt must be a positive number of seconds, at most 60"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "tests/support/TestWorld.h"
 
@@ -241,6 +244,34 @@ TEST(Preferences, AnEmptyFileBecomesAStore) {
     prefs.setInt("Niveau", 3);
   }
   EXPECT_EQ(Preferences(file).getInt("Niveau"), 3);
+}
+
+// Processes opening a new store together: while one holds its write lock (initialising it, or
+// switching it to WAL), SQLite refuses another's switch at once instead of waiting, which used
+// to fail with "database is locked".
+TEST(Preferences, OpeningWaitsForAnotherProcessWritingANewStore) {
+  TempFolder folder;
+  fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 5); });
+  runSql(file, "PRAGMA journal_mode = DELETE");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+  // Its commit waits out the opening's brief reads, as another of our processes would.
+  sqlite3_busy_timeout(writer, 5000);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  std::optional<int> score;
+  std::string failure;
+  try {
+    score = Preferences(file).getInt("Score");
+  } catch (const PreferencesError& e) {
+    failure = e.what();
+  }
+  release.join();
+  sqlite3_close(writer);
+  EXPECT_EQ(score, 5) << failure;
 }
 
 // The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.

@@ -55,6 +55,10 @@ TEST(GameSettings, TheCommandLineAddressReplacesTheFilesOnlyWhenGiven) {
   EXPECT_EQ(loadGameSettings(test::asset("settings.json"), "").connectivityUrl, GameSettings{}.connectivityUrl);
   EXPECT_EQ(loadGameSettings(test::asset("settings.json"), "http://10.0.0.1:8080/ping").connectivityUrl,
             "http://10.0.0.1:8080/ping");
+  // Schemes are case-insensitive.
+  for (const char* url : {"HTTP://10.0.0.1/", "Https://example.org/"}) {
+    EXPECT_EQ(loadGameSettings(test::asset("settings.json"), url).connectivityUrl, url);
+  }
   try {
     loadGameSettings(test::asset("settings.json"), "gopher://x/");
     ADD_FAILURE() << "accepted";

@@ -113,7 +113,7 @@ TEST(InputLimits, ASceneIndexBeyondAnyCountIsNotInTheBuildList) {
   const auto result = test::runFurtif(
       {"sim", "--scene", "99999999999999999999", "--quiet", "--prefs", (folder / "prefs.sqlite3").string()});
   EXPECT_EQ(result.status, 2);
-  EXPECT_THAT(result.err, HasSubstr("scene 99999999999999999999 is not in the build list"));
+  EXPECT_THAT(result.err, HasSubstr("scene '99999999999999999999' is not in the build list"));
 }
 
 // A key holding a NUL, a screen-clearing escape, a newline with a forged line and a bidi override.

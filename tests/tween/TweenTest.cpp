@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/Light.h"
@@ -40,6 +43,20 @@ struct EaseCase {
   float expected;
 };
 
+// "easeOutBounce", "spring", "linear", "punch": the easing's name for the case's test name.
+std::string easeName(Ease ease) {
+  static constexpr const char* families[] = {"Quad", "Cubic", "Quart", "Quint", "Sine", "Expo", "Circ"};
+  static constexpr const char* kinds[] = {"In", "Out", "InOut"};
+  static constexpr const char* later[] = {"linear", "spring", "easeInBounce", "easeOutBounce", "easeInOutBounce",
+                                         "easeInBack", "easeOutBack", "easeInOutBack", "easeInElastic",
+                                         "easeOutElastic", "easeInOutElastic", "punch"};
+  const int value = static_cast<int>(ease);
+  if (value < 21) return std::string("ease") + kinds[value % 3] + families[value / 3];
+  return later[value - 21];
+}
+
+void PrintTo(const EaseCase& c, std::ostream* out) { *out << easeName(c.ease) << " at " << c.t; }
+
 class Easings : public ::testing::TestWithParam<EaseCase> {};
 
 TEST_P(Easings, FollowTheirFormulas) {
@@ -47,9 +64,7 @@ TEST_P(Easings, FollowTheirFormulas) {
   EXPECT_NEAR(easeValue(c.ease, c.t), c.expected, 1e-5f) << "ease " << static_cast<int>(c.ease) << " at " << c.t;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tween, Easings,
-    ::testing::Values(
+const EaseCase easeCases[] = {
         EaseCase{Ease::InQuad, 0.5f, 0.25f}, EaseCase{Ease::OutQuad, 0.5f, 0.75f},
         EaseCase{Ease::InOutQuad, 0.25f, 0.125f}, EaseCase{Ease::InCubic, 0.5f, 0.125f},
         EaseCase{Ease::OutCubic, 0.5f, 0.875f}, EaseCase{Ease::InOutCubic, 0.25f, 0.0625f},
@@ -69,7 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{Ease::OutElastic, 0.5f, 1.015625f}, EaseCase{Ease::InOutElastic, 0.75f, 0.9880306f},
         EaseCase{Ease::Punch, 0.1f, 0.4330127f}, EaseCase{Ease::Punch, 0.5f, -0.0270633f},
         // Out of range is clamped.
-        EaseCase{Ease::InQuad, 2.0f, 1.0f}, EaseCase{Ease::OutQuad, -1.0f, 0.0f}));
+        EaseCase{Ease::InQuad, 2.0f, 1.0f}, EaseCase{Ease::OutQuad, -1.0f, 0.0f}};
+
+// A second case of the same easing is told apart by where it is taken: "spring_at_0_25".
+INSTANTIATE_TEST_SUITE_P(Tween, Easings, ::testing::ValuesIn(easeCases), [](const auto& info) {
+  std::string name = easeName(info.param.ease);
+  const bool repeated = std::any_of(easeCases, easeCases + info.index,
+                                    [&](const EaseCase& c) { return c.ease == info.param.ease; });
+  if (!repeated) return name;
+  std::string at = std::to_string(info.param.t);
+  at.erase(at.find_last_not_of('0') + 1);
+  for (char& ch : at) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name + "_at_" + at;
+});
 
 TEST(Easings, AllStartAtZeroAndEndAtOneButPunchReturns) {
   for (int i = 0; i < easeCount; ++i) {

@@ -180,6 +180,7 @@ struct BadUiCase {
   const char* name;
   const char* fields;
   const char* fault;
+  friend void PrintTo(const BadUiCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BadUiFields : public ::testing::TestWithParam<BadUiCase> {};
