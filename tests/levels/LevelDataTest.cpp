@@ -50,16 +50,7 @@ TEST(LevelData, TheLoaderRefusesExitsAndSpawnersThatCouldNeverWork) {
   };
   for (const DataFault& c : faults) {
     SCOPED_TRACE(c.name);
-    test::TestWorld w;
-    const auto file = test::writeFile(w.folder, "level.json", std::string(R"({"objects": )") + c.objects + "}");
-    try {
-      w->loadSceneFileNow(file);
-      ADD_FAILURE() << "loaded";
-    } catch (const SceneError& e) {
-      EXPECT_EQ(e.where(), c.where);
-      EXPECT_THAT(e.fault(), HasSubstr(c.fault));
-    }
-    EXPECT_TRUE(w->objects().empty());
+    test::expectSceneRefused(std::string(R"({"objects": )") + c.objects + "}", c.where, c.fault);
   }
 }
 

@@ -38,17 +38,8 @@ TEST(BakeLimits, ScenesBeyondThemAreRefusedNamingTheCollider) {
   };
   for (const BadGeometry& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TestWorld w;
-    const auto file = test::writeFile(w.folder, "scene.json", std::string(R"({"objects": [)") + c.objects + "]}");
-    try {
-      w->loadSceneFileNow(file);
-      ADD_FAILURE() << "loaded";
-    } catch (const SceneError& e) {
-      EXPECT_EQ(e.where(), c.where);
-      EXPECT_THAT(e.fault(), HasSubstr(c.fault));
-    }
-    EXPECT_TRUE(w->objects().empty());
-    EXPECT_FALSE(w->service<Navigation>().hasNavMesh());
+    test::expectSceneRefused(std::string(R"({"objects": [)") + c.objects + "]}", c.where, c.fault,
+                             [](World& w) { EXPECT_FALSE(w.service<Navigation>().hasNavMesh()); });
   }
 }
 

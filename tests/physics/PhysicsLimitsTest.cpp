@@ -47,16 +47,7 @@ TEST(PhysicsLimits, ScenesPastThemFailToLoadAtThePlace) {
   };
   for (const Pathological& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TestWorld w;
-    const auto file = test::writeFile(w.folder, "scene.json", Json{{"objects", c.objects}}.dump());
-    try {
-      w->loadSceneFileNow(file);
-      ADD_FAILURE() << "loaded";
-    } catch (const SceneError& e) {
-      EXPECT_EQ(e.where(), c.where);
-      EXPECT_THAT(e.fault(), HasSubstr(c.fault));
-    }
-    EXPECT_TRUE(w->objects().empty());
+    test::expectSceneRefused(Json{{"objects", c.objects}}.dump(), c.where, c.fault);
   }
 }
 

@@ -1,10 +1,12 @@
 #include "tests/support/TestWorld.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 
+#include "engine/scene/SceneError.h"
 #include "platform/GameObject.h"
 #include "platform/ui/Button.h"
 
@@ -46,6 +48,21 @@ void press(World& world, const std::string& path) {
   Button* button = object->getComponent<Button>();
   ASSERT_NE(button, nullptr) << path << " has no Button";
   ASSERT_TRUE(button->press()) << path;
+}
+
+void expectSceneRefused(const std::string& sceneText, const std::string& where, const std::string& fault,
+                        const std::function<void(World&)>& andThen) {
+  TestWorld w;
+  const auto file = writeFile(w.folder, "scene.json", sceneText);
+  try {
+    w->loadSceneFileNow(file);
+    ADD_FAILURE() << "loaded";
+  } catch (const SceneError& e) {
+    EXPECT_EQ(e.where(), where);
+    EXPECT_THAT(e.fault(), ::testing::HasSubstr(fault));
+  }
+  EXPECT_TRUE(w->objects().empty());
+  if (andThen) andThen(*w);
 }
 
 std::filesystem::path writeFile(const TempFolder& folder, const std::string& name, const std::string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,11 @@ struct TestWorld {
 // Clicks the Button of the object at `path`, as the mouse would; a missing object or a press the
 // button does not take fails the test.
 void press(World& world, const std::string& path);
+
+// Loads `sceneText` as a scene file of a fresh world and expects it refused at `where` with a
+// fault containing `fault`, leaving the world empty; `andThen` checks more of that world.
+void expectSceneRefused(const std::string& sceneText, const std::string& where, const std::string& fault,
+                        const std::function<void(World&)>& andThen = {});
 
 // Writes `text` to `folder/name` and returns its path.
 std::filesystem::path writeFile(const TempFolder& folder, const std::string& name, const std::string& text);
