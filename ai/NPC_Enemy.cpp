@@ -58,9 +58,9 @@ constexpr int killPoints = 100;
 // Chains longer than this are cut: a scene cannot make a patrol walk forever through its nodes.
 constexpr int maxPatrolNodes = 4096;
 
-const NPC_WeaponSpec* weaponSpecOf(NPC_WeaponType type) {
-  for (const NPC_WeaponSpec& spec : npcWeaponTable) {
-    if (spec.type == type) return &spec;
+const NPC_WeaponStats* weaponStatsOf(NPC_WeaponType type) {
+  for (const NPC_WeaponStats& stats : npcWeaponTable) {
+    if (stats.type == type) return &stats;
   }
   return nullptr;
 }
@@ -189,10 +189,10 @@ void NPC_Enemy::SetWeapon() {
     model->setTrigger("WeaponChange");
     model->setInteger("WeaponType", static_cast<int>(weaponType));
   }
-  const NPC_WeaponSpec* spec = weaponSpecOf(weaponType);
-  weaponRange = spec ? spec->range : 0.0f;
-  weaponActionTime = spec ? spec->actionTime : 0.0f;
-  weaponTime = spec ? spec->attackTime : 0.0f;
+  const NPC_WeaponStats* stats = weaponStatsOf(weaponType);
+  weaponRange = stats ? stats->range : 0.0f;
+  weaponActionTime = stats ? stats->actionTime : 0.0f;
+  weaponTime = stats ? stats->attackTime : 0.0f;
 }
 
 // ---- Reports from the sensor, the player and the projectiles ---------------------------------

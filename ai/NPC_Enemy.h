@@ -49,14 +49,14 @@ constexpr std::pair<int, int> enumRange(NPC_EnemyState) { return {0, 8}; }
 enum class NPC_WeaponType : int { KNIFE = 0, RIFLE = 1, SHOTGUN = 2 };
 constexpr std::pair<int, int> enumRange(NPC_WeaponType) { return {0, 2}; }
 
-struct NPC_WeaponSpec {
+struct NPC_WeaponStats {
   NPC_WeaponType type;
   float range;       // length of the inspect ray that decides to attack
   float actionTime;  // seconds from entering ATTACK to the strike or shot
   float attackTime;  // seconds the ATTACK state lasts
 };
 
-inline constexpr NPC_WeaponSpec npcWeaponTable[] = {
+inline constexpr NPC_WeaponStats npcWeaponTable[] = {
     {NPC_WeaponType::KNIFE, 1.0f, 0.2f, 0.4f},
     {NPC_WeaponType::RIFLE, 20.0f, 0.025f, 0.05f},
     {NPC_WeaponType::SHOTGUN, 20.0f, 0.35f, 0.75f},

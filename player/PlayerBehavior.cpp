@@ -24,7 +24,7 @@ constexpr float pi = 3.1415927f;
 
 // The model holds the first weapon of the table with its animation value.
 const bool heldWeaponsRegistered = [] {
-  for (const WeaponSpec& spec : weaponTable) AnimationControllers::addHeldWeapon("Player", spec.anim, spec.name);
+  for (const WeaponStats& stats : weaponTable) AnimationControllers::addHeldWeapon("Player", stats.anim, stats.name);
   return true;
 }();
 

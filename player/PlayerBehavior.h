@@ -104,9 +104,9 @@ class PlayerBehavior : public Component {
   std::optional<Touch> aimingTouch() const;
   void readWeaponKeys();
   void restoreWeapon();
-  void selectWeapon(const WeaponSpec& spec);
-  void fire(const WeaponSpec& spec);
-  void spawnProjectile(const GameObject& original, const WeaponSpec& spec);
+  void selectWeapon(const WeaponStats& stats);
+  void fire(const WeaponStats& stats);
+  void spawnProjectile(const GameObject& original, const WeaponStats& stats);
   void setAnimatorBool(std::string_view name, bool value);
   // Logs once per object that a tagged object the player relies on is missing.
   GameObject* findTagged(std::string_view tag);

@@ -40,25 +40,25 @@ NPC_Enemy* enemyOf(const RaycastHit& hit) {
 }  // namespace
 
 void PlayerBehavior::SetWeapon(int choix) {
-  const WeaponSpec* spec = weaponSpecOfChoix(choix);
-  if (!spec) return;
-  if (spec->type != PlayerWeaponType::KNIFE &&
-      world().prefs().getString("Armes").find(spec->name) == std::string::npos) {
+  const WeaponStats* stats = weaponOfChoix(choix);
+  if (!stats) return;
+  if (stats->type != PlayerWeaponType::KNIFE &&
+      world().prefs().getString("Armes").find(stats->name) == std::string::npos) {
     return;
   }
-  if (spec->type == currentWeapon) return;
-  selectWeapon(*spec);
+  if (stats->type == currentWeapon) return;
+  selectWeapon(*stats);
 }
 
-void PlayerBehavior::selectWeapon(const WeaponSpec& spec) {
-  currentWeapon = spec.type;
+void PlayerBehavior::selectWeapon(const WeaponStats& stats) {
+  currentWeapon = stats.type;
   if (Animator* model = animator.get()) {
     model->setTrigger("WeaponChange");
-    model->setInteger("WeaponType", spec.anim);
+    model->setInteger("WeaponType", stats.anim);
   }
-  attackTime = spec.attackTime;
-  GameManager::SelectWeapon(spec.type);
-  world().prefs().setString("lastArme", spec.name);
+  attackTime = stats.attackTime;
+  GameManager::SelectWeapon(stats.type);
+  world().prefs().setString("lastArme", stats.name);
 }
 
 void PlayerBehavior::SetWeapon(PlayerWeaponType weaponType) {
@@ -68,10 +68,10 @@ void PlayerBehavior::SetWeapon(PlayerWeaponType weaponType) {
     if (model) model->setTrigger("WeaponChange");
     const bool keyWeapon = weaponType == PlayerWeaponType::KNIFE || weaponType == PlayerWeaponType::PISTOL;
     if (keyWeapon) {
-      const WeaponSpec& spec = *weaponSpec(weaponType);
+      const WeaponStats& stats = *weaponStats(weaponType);
       attackTime = weaponType == PlayerWeaponType::KNIFE ? knifeKeyAttackTime : pistolKeyAttackTime;
-      if (model) model->setInteger("WeaponType", spec.anim);
-      world().prefs().setString("lastArme", spec.name);
+      if (model) model->setInteger("WeaponType", stats.anim);
+      world().prefs().setString("lastArme", stats.name);
     }
   }
   GameManager::SelectWeapon(weaponType);
@@ -80,9 +80,9 @@ void PlayerBehavior::SetWeapon(PlayerWeaponType weaponType) {
 void PlayerBehavior::restoreWeapon() {
   amreChoix = world().prefs().getString("lastArme");
   if (blank(amreChoix)) {
-    SetWeapon(weaponSpec(PlayerWeaponType::KNIFE)->choix);
+    SetWeapon(weaponStats(PlayerWeaponType::KNIFE)->choix);
   } else if (const std::optional<PlayerWeaponType> named = weaponNamed(amreChoix)) {
-    SetWeapon(weaponSpec(*named)->choix);
+    SetWeapon(weaponStats(*named)->choix);
   }
 }
 
@@ -110,45 +110,45 @@ void PlayerBehavior::HitButtonA() {
 
 void PlayerBehavior::Attack(bool attaque) {
   if (!attaque) return;
-  if (const WeaponSpec* spec = weaponSpec(currentWeapon)) fire(*spec);
+  if (const WeaponStats* stats = weaponStats(currentWeapon)) fire(*stats);
   setAnimatorBool("Attack", true);
   cancelInvoke("AttackOver");
   invoke("AttackOver", attackTime);
   attackTimer.StartTimer(attackTime);
 }
 
-void PlayerBehavior::fire(const WeaponSpec& spec) {
-  if (spec.projectiles == 0) {
+void PlayerBehavior::fire(const WeaponStats& stats) {
+  if (stats.projectiles == 0) {
     // Earlier hit tests still run: two quick stabs strike twice.
     invoke("DoHitTest", knifeHitDelay);
     return;
   }
-  GameCamera::ToggleShake(spec.shakeSeconds);
-  const GameObject* original = (spec.bazookaProjectile ? proyectileBazooka : proyectileTemplate).get();
-  for (int pellet = 0; pellet < spec.projectiles; ++pellet) {
-    if (original) spawnProjectile(*original, spec);
+  GameCamera::ToggleShake(stats.shakeSeconds);
+  const GameObject* original = (stats.bazookaProjectile ? proyectileBazooka : proyectileTemplate).get();
+  for (int pellet = 0; pellet < stats.projectiles; ++pellet) {
+    if (original) spawnProjectile(*original, stats);
   }
   if (!original && !reportedNoTemplate) {
-    world().log().warning("player: " + std::string(spec.name) + " has no projectile template; its shots fire nothing");
+    world().log().warning("player: " + std::string(stats.name) + " has no projectile template; its shots fire nothing");
     reportedNoTemplate = true;
   }
-  AlertEnemies(spec.noiseRadius);
+  AlertEnemies(stats.noiseRadius);
 }
 
-void PlayerBehavior::spawnProjectile(const GameObject& original, const WeaponSpec& spec) {
+void PlayerBehavior::spawnProjectile(const GameObject& original, const WeaponStats& stats) {
   const Transform& muzzle = gunPivot ? *gunPivot : transform();
   GameObject& shot = world().instantiate(original, muzzle.position(), muzzle.rotation());
   Transform& flight = shot.transform();
   if (const GameObject* crosshair = mousePointer.get()) flight.lookAt(crosshair->transform().position());
   Random& random = world().random();
-  switch (spec.spread) {
+  switch (stats.spread) {
     case WeaponSpread::None:
       break;
     case WeaponSpread::UniformFloat:
-      flight.rotate({0.0f, random.range(-spec.spreadDegrees, spec.spreadDegrees), 0.0f});
+      flight.rotate({0.0f, random.range(-stats.spreadDegrees, stats.spreadDegrees), 0.0f});
       break;
     case WeaponSpread::WholeDegrees: {
-      const int limit = static_cast<int>(spec.spreadDegrees);
+      const int limit = static_cast<int>(stats.spreadDegrees);
       flight.rotate({0.0f, static_cast<float>(random.range(-limit, limit)), 0.0f});
       break;
     }

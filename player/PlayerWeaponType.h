@@ -34,7 +34,7 @@ enum class WeaponSpread {
   WholeDegrees,  // a whole number in [-spreadDegrees, spreadDegrees)
 };
 
-struct WeaponSpec {
+struct WeaponStats {
   PlayerWeaponType type;
   int choix;                  // the number SetWeapon(int) takes
   std::string_view name;      // stored in "lastArme"; looked for in "Armes"
@@ -48,7 +48,7 @@ struct WeaponSpec {
   int noiseRadius;            // AlertEnemies radius; the silencer's 0 still sweeps a line
 };
 
-inline constexpr std::array<WeaponSpec, 7> weaponTable{{
+inline constexpr std::array<WeaponStats, 7> weaponTable{{
     {PlayerWeaponType::KNIFE, 0, "couteau", 0, 0.2f, 0, false, WeaponSpread::None, 0.0f, 0.0f, 0},
     {PlayerWeaponType::PISTOL, 1, "gun", 3, 0.4f, 1, false, WeaponSpread::UniformFloat, 7.5f, 0.1f, 20},
     {PlayerWeaponType::MITRAILLETTE, 2, "mitraillette", 3, 0.25f, 1, false, WeaponSpread::UniformFloat, 7.5f, 0.1f, 30},
@@ -59,31 +59,31 @@ inline constexpr std::array<WeaponSpec, 7> weaponTable{{
 }};
 
 // The row of `type`; null for NONE and values outside the enumeration.
-constexpr const WeaponSpec* weaponSpec(PlayerWeaponType type) {
-  for (const WeaponSpec& spec : weaponTable) {
-    if (spec.type == type) return &spec;
+constexpr const WeaponStats* weaponStats(PlayerWeaponType type) {
+  for (const WeaponStats& stats : weaponTable) {
+    if (stats.type == type) return &stats;
   }
   return nullptr;
 }
 
 // The row of a SetWeapon(int) number; null outside 0..6.
-constexpr const WeaponSpec* weaponSpecOfChoix(int choix) {
-  for (const WeaponSpec& spec : weaponTable) {
-    if (spec.choix == choix) return &spec;
+constexpr const WeaponStats* weaponOfChoix(int choix) {
+  for (const WeaponStats& stats : weaponTable) {
+    if (stats.choix == choix) return &stats;
   }
   return nullptr;
 }
 
 // The name stored in "lastArme" and "Armes"; empty for NONE and unknown values.
 constexpr std::string_view weaponName(PlayerWeaponType type) {
-  const WeaponSpec* spec = weaponSpec(type);
-  return spec ? spec->name : std::string_view{};
+  const WeaponStats* stats = weaponStats(type);
+  return stats ? stats->name : std::string_view{};
 }
 
 // The weapon a stored name stands for (exact, case-sensitive match).
 constexpr std::optional<PlayerWeaponType> weaponNamed(std::string_view name) {
-  for (const WeaponSpec& spec : weaponTable) {
-    if (spec.name == name) return spec.type;
+  for (const WeaponStats& stats : weaponTable) {
+    if (stats.name == name) return stats.type;
   }
   return std::nullopt;
 }

@@ -70,8 +70,8 @@ TEST(SpriteFiles, EveryPngDecodesToItsHeaderSizeAndDrawsSomething) {
 
 TEST(SpriteFiles, EachWeaponHasAPictureAndASelectorAndNoTwoPicturesShareAShape) {
   std::vector<Picture> pictures;
-  for (const WeaponSpec& spec : weaponTable) {
-    const std::string name(spec.name);
+  for (const WeaponStats& stats : weaponTable) {
+    const std::string name(stats.name);
     SCOPED_TRACE(name);
     EXPECT_TRUE(std::filesystem::is_regular_file(spriteDir / ("selecteur_" + name + ".png")));
     pictures.push_back(decode(spriteDir / (name + ".png")));
