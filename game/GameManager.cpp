@@ -40,10 +40,6 @@ const Slot* slotOf(PlayerWeaponType type) {
   return it == slots.end() ? nullptr : &*it;
 }
 
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 // Null-safe activation of a scene setting; false when the object is missing.
 bool setActive(const Ref<GameObject>& object, bool active) {
   if (!object) return false;
@@ -334,7 +330,7 @@ void GameManager::selectWeapon(PlayerWeaponType weaponType) {
 
 void GameManager::restoreSelector() {
   const std::string stored = world().prefs().getString("lastArme");
-  const auto type = isBlank(stored) ? std::optional(PlayerWeaponType::KNIFE) : weaponNamed(stored);
+  const auto type = weaponStored(stored);
   if (!type) return;
   const Slot& slot = *slotOf(*type);
   Image* summary = imageOf(allSelector);

@@ -43,10 +43,6 @@ inline bool occursIn(std::string_view name, std::string_view text) {
   return !name.empty() && text.find(name) != std::string_view::npos;
 }
 
-inline bool isBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 // Whether a stored score pays for a score change of `value` (minus the price): score >= -value,
 // computed wide so that no stored value overflows.
 inline bool affords(int score, int value) { return static_cast<long long>(score) >= -static_cast<long long>(value); }

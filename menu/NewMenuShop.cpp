@@ -9,6 +9,7 @@
 #include "platform/Ads.h"
 #include "platform/GameSettings.h"
 #include "platform/World.h"
+#include "player/PlayerWeaponType.h"
 
 namespace furtif {
 
@@ -29,7 +30,7 @@ void pulse(const Ref<GameObject>& label) {
 
 void NewMenu::startShop() {
   Preferences& prefs = world().prefs();
-  if (menu::isBlank(prefs.getString("Armes"))) prefs.setString("Armes", "couteau");
+  if (isBlank(prefs.getString("Armes"))) prefs.setString("Armes", "couteau");
   startName = prefs.getString("Armes");
   if (const GameObject* slot = armesImage1.get()) maxSize = slot->transform().position();
 }

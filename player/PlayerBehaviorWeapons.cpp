@@ -1,7 +1,5 @@
 // The weapon half of the player: selection (by shop number, by key, restored on start), touch
 // fire, attacks, the knife's delayed hit test and the noise that brings guards.
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "ai/NPC_Enemy.h"
@@ -26,10 +24,6 @@ constexpr float knifeReach = 2.0f;
 // The weapon keys' own attack times differ from the shop's.
 constexpr float knifeKeyAttackTime = 0.4f;
 constexpr float pistolKeyAttackTime = 0.3f;
-
-bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 NPC_Enemy* enemyOf(const RaycastHit& hit) {
   GameObject* object = hit.gameObject();
@@ -79,11 +73,7 @@ void PlayerBehavior::SetWeapon(PlayerWeaponType weaponType) {
 
 void PlayerBehavior::restoreWeapon() {
   amreChoix = world().prefs().getString("lastArme");
-  if (blank(amreChoix)) {
-    SetWeapon(weaponStats(PlayerWeaponType::KNIFE)->choix);
-  } else if (const std::optional<PlayerWeaponType> named = weaponNamed(amreChoix)) {
-    SetWeapon(weaponStats(*named)->choix);
-  }
+  if (const std::optional<PlayerWeaponType> stored = weaponStored(amreChoix)) SetWeapon(weaponStats(*stored)->choix);
 }
 
 void PlayerBehavior::readWeaponKeys() {

@@ -5,7 +5,9 @@
 // how it fires, its camera shake and how far its noise carries.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -86,6 +88,16 @@ constexpr std::optional<PlayerWeaponType> weaponNamed(std::string_view name) {
     if (stats.name == name) return stats.type;
   }
   return std::nullopt;
+}
+
+// Empty or white space only: how the stored keys say "nothing".
+inline bool isBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// The weapon a stored "lastArme" stands for: blank is the knife, any other text must be a name.
+inline std::optional<PlayerWeaponType> weaponStored(std::string_view lastArme) {
+  return isBlank(lastArme) ? std::optional(PlayerWeaponType::KNIFE) : weaponNamed(lastArme);
 }
 
 }  // namespace furtif
