@@ -10,23 +10,12 @@ canvas, the player with its revive template and both sides' shots, guards with e
 import guards
 import sight
 from scene_parts import menu_hud
-from scene_parts.ui_kit import compact  # noqa: F401  (the generators write with it)
+from scene_parts.ui_kit import button_component, call, compact, image, obj, rt, text  # noqa: F401  (compact: the generators write with it)
 import level_parts
 
 weapons=[("knife","Knif","couteau"),("gun","Gun","gun"),("mitraillette","Mitraillette","mitraillette"),("ak47","Ak47","ak47"),("shotgun","Shutgun","shotgun"),("bazooka","Bazooka","bazooka"),("silencieux","Silencieux","silencieux")]
-def rt(**f): return {"type":"RectTransform","fields":f}
-def img(sprite, **f): d={"sprite":sprite}; d.update(f); return {"type":"Image","fields":d}
-def text(t, size=28, **f): d={"text":t,"fontSize":size}; d.update(f); return {"type":"Text","fields":d}
 def button(op, arg=None, target=("Manager","GameManager")):
-    call={"object":target[0],"component":target[1],"operation":op}
-    if arg is not None: call["arg"]=arg
-    return {"type":"Button","fields":{"onClick":[call]}}
-def obj(name, comps, children=None, active=True):
-    o={"name":name}
-    if not active: o["active"]=False
-    o["components"]=comps
-    if children: o["children"]=children
-    return o
+    return button_component(call(target[0], target[1], op, arg))
 top_left=dict(anchorMin=[0,1],anchorMax=[0,1])
 PLAYER=("Player","PlayerBehavior")
 hud=[
@@ -34,15 +23,15 @@ hud=[
  obj("Score",[rt(anchoredPosition=[160,-46],sizeDelta=[300,60],**top_left),text("0",36,alignment=3)]),
  menu_hud.level_pause_button("Menu"),
  obj("Selectors",[rt(anchoredPosition=[0,70],sizeDelta=[700,100],anchorMin=[0.5,0],anchorMax=[0.5,0])],
-     [obj("Sel_"+w[0],[rt(anchoredPosition=[i*100-300,0],sizeDelta=[96,96]),img("selecteur_"+w[2])],active=(w[0]=="knife")) for i,w in enumerate(weapons)]),
+     [obj("Sel_"+w[0],[rt(anchoredPosition=[i*100-300,0],sizeDelta=[96,96]),image("selecteur_"+w[2])],active=(w[0]=="knife")) for i,w in enumerate(weapons)]),
  obj("Images",[rt(anchoredPosition=[0,70],sizeDelta=[700,100],anchorMin=[0.5,0],anchorMax=[0.5,0])],
-     [obj("Img_"+w[0],[rt(anchoredPosition=[i*100-300,0],sizeDelta=[88,44]),img(w[2]),button("SetWeapon",i,PLAYER)]) for i,w in enumerate(weapons)]),
+     [obj("Img_"+w[0],[rt(anchoredPosition=[i*100-300,0],sizeDelta=[88,44]),image(w[2]),button("SetWeapon",i,PLAYER)]) for i,w in enumerate(weapons)]),
  obj("Summary",[rt(anchoredPosition=[-90,70],sizeDelta=[100,100],anchorMin=[1,0],anchorMax=[1,0]),button("Select")],
-     [obj("AllSelector",[rt(sizeDelta=[96,96]),img("selecteur_couteau")],active=False),
-      obj("ImageSelector",[rt(sizeDelta=[88,44]),img("couteau")],active=False)]),
- obj("Attack",[rt(anchoredPosition=[-110,220],sizeDelta=[130,130],anchorMin=[1,0],anchorMax=[1,0]),img("attack",color=[1,1,1,0.9]),button("HitButtonA",None,PLAYER)]),
+     [obj("AllSelector",[rt(sizeDelta=[96,96]),image("selecteur_couteau")],active=False),
+      obj("ImageSelector",[rt(sizeDelta=[88,44]),image("couteau")],active=False)]),
+ obj("Attack",[rt(anchoredPosition=[-110,220],sizeDelta=[130,130],anchorMin=[1,0],anchorMax=[1,0]),image("attack",color=[1,1,1,0.9]),button("HitButtonA",None,PLAYER)]),
  obj("RestartMessage",[rt(anchoredPosition=[0,80],sizeDelta=[500,70]),text("Recommencer ?",40),button("Restart")],active=False),
- obj("RestartPub",[rt(anchoredPosition=[0,-20],sizeDelta=[96,96]),img("playVideo"),button("PlayPub")],active=False),
+ obj("RestartPub",[rt(anchoredPosition=[0,-20],sizeDelta=[96,96]),image("playVideo"),button("PlayPub")],active=False),
  obj("TextPub",[rt(anchoredPosition=[0,-100],sizeDelta=[700,50]),text("Regarde une vidéo pour continuer",28)],active=False),
  obj("Erreur",[rt(anchoredPosition=[0,200],sizeDelta=[700,50]),text("Pas de connexion : la vidéo n'a pas pu être montrée",24,color=[1,0.4,0.3,1])],active=False),
 ]
@@ -108,8 +97,8 @@ def floor(size=80):
 crosshair={"name":"Crosshair","tag":"MouseCrosshair","position":[-12,1.02,0],"components":[
     {"type":"MeshRenderer","fields":{"shape":4,"material":"Crosshair","castShadows":False}}],"scale":[0.6,0.02,0.6]}
 joystick=obj("Controls",[{"type":"Canvas","fields":{"referenceHeight":720,"sortingOrder":2}}],[
-    obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),img("knob_background",color=[1,1,1,0.7])]),
-    obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),img("knob",color=[1,1,1,0.85]),
+    obj("KnobBackground",[rt(anchoredPosition=[-480,-200],sizeDelta=[220,220]),image("knob_background",color=[1,1,1,0.7])]),
+    obj("Knob",[rt(anchoredPosition=[-480,-200],sizeDelta=[110,110]),image("knob",color=[1,1,1,0.85]),
         {"type":"LeftJoystick","fields":{"KnobBackground":"Controls/KnobBackground","knobBackgroundFollowKnob":False}}])])
 # The pause overlay and the shop (NewMenu on "Menu"); the overlay shows the score.
 def level_menu():
