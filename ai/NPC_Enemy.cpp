@@ -76,6 +76,7 @@ void NPC_Enemy::reflect(Reflector<NPC_Enemy>& r) {
   r.field("deadEnemy", &NPC_Enemy::deadEnemy);
   r.field("gunClip", &NPC_Enemy::gunClip);
   r.field("shotGunClip", &NPC_Enemy::shotGunClip);
+  r.field("alertClip", &NPC_Enemy::alertClip);
   r.field("weaponType", &NPC_Enemy::weaponType);
   r.field("idleState", &NPC_Enemy::idleState);
   r.field("hitTestLayer", &NPC_Enemy::hitTestLayer);
@@ -239,6 +240,7 @@ void NPC_Enemy::MakeSound(const std::string& clip) {
 // ---- IDLE_STATIC: walk home and stand there --------------------------------------------------
 
 void NPC_Enemy::StateInit_IdleStatic() {
+  alerted = false;
   if (NavMeshAgent* moving = agent()) {
     moving->setDestination(startingPos);
     moving->resume();
@@ -252,6 +254,7 @@ void NPC_Enemy::StateEnd_IdleStatic() {}
 // ---- IDLE_ROAMER: walk ahead for 2-4 s, wait and look round for 2.5-6.5 s --------------------
 
 void NPC_Enemy::StateInit_IdleRoamer() {
+  alerted = false;
   if (NavMeshAgent* moving = agent()) moving->speed = roamSpeed;
   idleTimer.StartTimer(world().random().range(2.0f, 4.0f));
   RandomRotate();
@@ -315,6 +318,7 @@ void NPC_Enemy::AdvanceIdle() {
 // ---- IDLE_PATROL: the waypoint chain, node by node -------------------------------------------
 
 void NPC_Enemy::StateInit_IdlePatrol() {
+  alerted = false;
   NavMeshAgent* moving = agent();
   if (moving) moving->speed = patrolSpeed;
   // The first patrol starts at the chain's head; a patrol resumed after an inspection at the
@@ -412,6 +416,14 @@ void NPC_Enemy::StateInit_Attack() {
   invoke("AttackAction", weaponActionTime);
   attackActionTimer.StartTimer(weaponTime);
   actionDone = false;
+  soundAlert();
+}
+
+// A rifleman re-enters ATTACK every few frames; one alarm per engagement is what the player hears.
+void NPC_Enemy::soundAlert() {
+  if (alerted) return;
+  alerted = true;
+  MakeSound(alertClip);
 }
 
 void NPC_Enemy::StateUpdate_Attack() {

@@ -78,6 +78,8 @@ class NPC_Enemy : public Component {
   bool deadEnemy = false;
   std::string gunClip;
   std::string shotGunClip;
+  // Sounded once when the guard starts attacking, and again only after it has gone back to idle.
+  std::string alertClip;
   NPC_WeaponType weaponType = NPC_WeaponType::KNIFE;
   // Entered on start and after an inspection ends.
   NPC_EnemyState idleState = NPC_EnemyState::IDLE_ROAMER;
@@ -137,6 +139,7 @@ class NPC_Enemy : public Component {
   void AdvanceIdle();
   void RandomRotate();
   void AttackAction();
+  void soundAlert();
   void strikeWithKnife(const Transform& pivot);
   void fire(const Transform& pivot, float spreadDegrees);
 
@@ -173,6 +176,8 @@ class NPC_Enemy : public Component {
   bool inspectWait = false;
   Misc_Timer attackActionTimer{*this};
   bool actionDone = false;
+  // The alert of the current engagement has sounded.
+  bool alerted = false;
   Ref<NPC_PatrolNode> nextPatrolNode;
   std::uint8_t reportedMissing = 0;
 };

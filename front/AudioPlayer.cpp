@@ -18,6 +18,9 @@ namespace {
 
 // Beyond this many view half-widths from the centre a sound is silent.
 constexpr float audibleReach = 2.5f;
+// The background loop's own channel; one-shots use the others (group `oneShots`).
+constexpr int ambientChannel = 0;
+constexpr int oneShots = 1;
 
 // Sends the process's standard error to /dev/null for its lifetime (single game thread).
 class StderrSilenced {
@@ -74,6 +77,8 @@ AudioPlayer::AudioPlayer(std::vector<std::filesystem::path> folders, Log* log) :
     return;
   }
   Mix_AllocateChannels(channels);
+  Mix_ReserveChannels(1);
+  Mix_GroupChannels(ambientChannel + 1, channels - 1, oneShots);
   open_ = true;
 }
 
@@ -116,7 +121,7 @@ void AudioPlayer::play(const std::vector<ClipPlay>& plays, const CameraView& vie
     int channel = Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0) {
       // Every channel busy: the one playing longest gives way.
-      channel = Mix_GroupOldest(-1);
+      channel = Mix_GroupOldest(oneShots);
       if (channel < 0) continue;
       Mix_HaltChannel(channel);
       channel = Mix_PlayChannel(channel, chunk, 0);
@@ -126,6 +131,18 @@ void AudioPlayer::play(const std::vector<ClipPlay>& plays, const CameraView& vie
                    static_cast<Uint8>(std::lround(gain.right * 255.0f)));
     ++started_;
   }
+}
+
+void AudioPlayer::keepAmbient(const AmbientLoop& wanted) {
+  if (wanted.clip == ambient_.clip && wanted.volume == ambient_.volume) return;
+  ambient_ = wanted;
+  if (!open_) return;
+  Mix_HaltChannel(ambientChannel);
+  if (wanted.clip.empty()) return;
+  Mix_Chunk* chunk = clip(wanted.clip);
+  if (!chunk) return;
+  Mix_Volume(ambientChannel, static_cast<int>(std::lround(std::clamp(wanted.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_PlayChannel(ambientChannel, chunk, -1);
 }
 
 }  // namespace furtif::front

@@ -1,6 +1,7 @@
 // Mixes the game's one-shot sounds with SDL2_mixer. Each play is panned by where its position
 // falls across the camera's view and attenuated with its distance from the view's centre, so
-// a shot off-screen is quieter. Up to `channels` sounds overlap; beyond that the oldest stops.
+// a shot off-screen is quieter. Up to `channels` - 1 sounds overlap; beyond that the oldest
+// stops. The remaining channel is kept for the scene's background loop.
 //
 // Without an audio device the player stays silent and says so once in the log.
 #pragma once
@@ -40,6 +41,10 @@ class AudioPlayer {
 
   bool available() const { return open_; }
   void play(const std::vector<ClipPlay>& plays, const CameraView& view);
+  // Starts, changes or stops the background loop when `wanted` differs from what plays.
+  void keepAmbient(const AmbientLoop& wanted);
+  // The loop playing now (empty clip: none).
+  const AmbientLoop& ambient() const { return ambient_; }
   // Plays started since the player opened (sounds the mixer actually took).
   long long started() const { return started_; }
 
@@ -51,6 +56,7 @@ class AudioPlayer {
   bool open_ = false;
   std::map<std::string, Mix_Chunk*> clips_;  // null: known to be missing
   long long started_ = 0;
+  AmbientLoop ambient_;
 };
 
 }  // namespace furtif::front

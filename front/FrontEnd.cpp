@@ -246,7 +246,10 @@ FrameStats FrontEnd::endFrame() {
   }
   if (auto* sound = world_.findService<Audio>()) {
     const std::vector<ClipPlay> plays = sound->takePending();
-    if (audio_) audio_->play(plays, scene_->lastView());
+    if (audio_) {
+      audio_->play(plays, scene_->lastView());
+      audio_->keepAmbient(sound->ambient());
+    }
   }
   batch_->begin(target_->width(), target_->height());
   ui_->draw(world_, pointer_->openList());

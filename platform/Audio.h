@@ -1,5 +1,5 @@
-// One-shot sounds at a world position. Clips are known by name ("gunshot" plays
-// sounds/gunshot.wav); the list of clips that ship is in docs/front-end.md.
+// One-shot sounds at a world position, and one background loop per scene. Clips are known by
+// name ("gunshot" plays sounds/gunshot.wav); the list of clips that ship is in docs/front-end.md.
 //
 // Headless runs only remember the latest plays (tests read them); the desktop front end
 // drains every play once per frame and mixes it, panned and attenuated from the main camera.
@@ -15,6 +15,12 @@
 #include "platform/WorldService.h"
 
 namespace furtif {
+
+// The scene's background loop: heard the same everywhere, repeated without end.
+struct AmbientLoop {
+  std::string clip;     // empty: silence
+  float volume = 0.0f;  // 0..1
+};
 
 struct ClipPlay {
   std::string clip;
@@ -37,6 +43,11 @@ class Audio : public WorldService {
 
   // The plays asked for since the last call: the front end mixes them.
   virtual std::vector<ClipPlay> takePending() = 0;
+
+  // Replaces the background loop; an empty name stops it. `volume` is clamped to [0, 1]. The
+  // loop stops when the scene unloads.
+  virtual void setAmbient(std::string_view clip, float volume) = 0;
+  virtual const AmbientLoop& ambient() const = 0;
 };
 
 }  // namespace furtif

@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import level_parts as parts  # noqa: E402
-from level_scene import compact, exit_pad, eyes_for, floor, level_scene, wall  # noqa: E402
+from level_scene import ambient_sound, compact, exit_pad, eyes_for, floor, level_scene, wall  # noqa: E402
 
 HALF = 14        # the floor runs from -HALF to HALF on x and z
 WALL_HEIGHT = 2.0
@@ -46,7 +46,9 @@ def scenery():
 
 def arena_guard():
     """The guard the spawners copy, with eyes: a template path is its own name."""
-    return eyes_for(parts.arena_guard_template("Guard", weapon="rifle"), "Guard", "Guard")
+    guard = parts.arena_guard_template("Guard", weapon="rifle")
+    next(c for c in guard["components"] if c["type"] == "NPC_Enemy")["fields"]["alertClip"] = "alert"
+    return eyes_for(guard, "Guard", "Guard")
 
 
 def scene():
@@ -58,6 +60,7 @@ def scene():
         ]),
         parts.game_object("Scenery", children=scenery()),
         parts.reset_key(),
+        ambient_sound("ambient_yard"),
     ]
     scene = level_scene(walls(), [], START, extra, templates=[template],
                         settings={"navigation": {"agentRadius": 0.4}})

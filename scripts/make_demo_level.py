@@ -9,7 +9,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import guards  # noqa: E402
-from level_scene import box, compact, exit_pad, exit_to, floor, guard, level_scene, wall  # noqa: E402
+from level_scene import ambient_sound, box, compact, exit_pad, exit_to, floor, guard, level_scene, wall  # noqa: E402
 
 level=[
     floor(),
@@ -36,6 +36,6 @@ yard_guards=[guard("Rodeur",[6,6],200,"rifle","roamer"), guard("Rondier",[-2,-9]
              guard("Poste",[-3,1],333,"shotgun","static")]
 
 scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
-(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0), [round_chain]))+"\n")
+(scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0), [round_chain, ambient_sound("ambient_warehouse")]))+"\n")
 (scenes/'Gardes.json').write_text(compact(level_scene(guard_yard, yard_guards, (-9.5,1.02,9.5), [yard_round]))+"\n")
 (scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")

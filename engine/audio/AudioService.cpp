@@ -16,7 +16,7 @@ class AudioService final : public Audio {
 
   void playClipAtPoint(std::string_view clip, Vector3 position, float volume) override {
     if (clip.empty()) return;
-    const float level = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+    const float level = clampedVolume(volume);
     ClipPlay play{std::string(clip), position, level, world().time().frameCount()};
     history_.push_back(play);
     while (history_.size() > historyLimit) history_.pop_front();
@@ -32,12 +32,25 @@ class AudioService final : public Audio {
     return taken;
   }
 
-  void sceneUnloading() override { pending_.clear(); }
+  void setAmbient(std::string_view clip, float volume) override {
+    ambient_ = clip.empty() ? AmbientLoop{} : AmbientLoop{std::string(clip), clampedVolume(volume)};
+  }
+
+  const AmbientLoop& ambient() const override { return ambient_; }
+
+  void sceneUnloading() override {
+    pending_.clear();
+    ambient_ = {};
+  }
 
  private:
   static constexpr std::size_t pendingLimit = 256;
+
+  static float clampedVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
+
   std::deque<ClipPlay> history_;
   std::vector<ClipPlay> pending_;
+  AmbientLoop ambient_;
 };
 
 }  // namespace

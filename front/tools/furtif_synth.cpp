@@ -112,6 +112,91 @@ Samples alert() {
   });
 }
 
+// A soft footfall: a low thud under a short scuff of grit.
+Samples footstep() {
+  Noise noise(0xF007u);
+  LowPass grit(1400.0);
+  return render(0.12, [&](double t) {
+    const double thud = std::sin(twoPi * 70.0 * t) * decay(t, 0.025);
+    const double scuff = grit(noise.next()) * attack(t, 0.004) * decay(t, 0.03);
+    return 0.5 * thud + 0.9 * scuff;
+  });
+}
+
+// ---- Ambient loops: quiet beds that repeat without a seam -------------------------------------
+
+constexpr double loopSeconds = 8.0;
+constexpr double loopFade = 0.5;
+
+// Renders `loopSeconds` plus a tail and folds the tail over the head, so the last sample runs
+// into the first. Periodic parts should complete whole cycles in `loopSeconds` (multiples of
+// 1/8 Hz); the fold hides what does not.
+Samples seamless(const std::function<double(double t)>& voice) {
+  Samples rendered = render(loopSeconds + loopFade, voice);
+  const auto length = static_cast<std::size_t>(loopSeconds * sampleRate);
+  const auto fade = rendered.size() - length;
+  Samples out(rendered.begin(), rendered.begin() + static_cast<std::ptrdiff_t>(length));
+  for (std::size_t i = 0; i < fade; ++i) {
+    const double w = static_cast<double>(i) / static_cast<double>(fade);
+    out[i] = out[i] * w + rendered[length + i] * (1.0 - w);
+  }
+  return out;
+}
+
+double slow(double t, double hertz) { return 0.5 + 0.5 * std::sin(twoPi * hertz * t); }
+
+// Mains hum of old lamps and the rumble of a big hall.
+Samples ambientWarehouse() {
+  Noise noise(0xA001u);
+  LowPass rumble(180.0);
+  return seamless([&](double t) {
+    const double hum = std::sin(twoPi * 50.0 * t) * 0.5 + std::sin(twoPi * 100.0 * t) * 0.25;
+    return 0.05 * hum + 0.5 * rumble(noise.next()) * (0.6 + 0.4 * slow(t, 0.25));
+  });
+}
+
+// Air conditioning and the buzz of ceiling lights.
+Samples ambientOffices() {
+  Noise noise(0xA002u);
+  LowPass air(2500.0);
+  LowPass body(400.0);
+  return seamless([&](double t) {
+    const double hiss = air(noise.next()) - body(noise.next());
+    const double buzz = std::sin(twoPi * 120.0 * t) * (0.6 + 0.4 * std::sin(twoPi * 240.0 * t));
+    return 0.12 * hiss + 0.025 * buzz;
+  });
+}
+
+// Wind that rises and falls over the open yard.
+Samples ambientYard() {
+  Noise noise(0xA003u);
+  LowPass wind(300.0);
+  return seamless([&](double t) {
+    wind.setCutoff(250.0 + 500.0 * slow(t, 0.125) * slow(t, 0.375));
+    return 0.55 * wind(noise.next()) * (0.4 + 0.6 * slow(t, 0.125));
+  });
+}
+
+// Water slapping the quay, wave after wave.
+Samples ambientDocks() {
+  Noise noise(0xA004u);
+  LowPass water(600.0);
+  return seamless([&](double t) {
+    const double swell = std::pow(slow(t, 0.375), 3.0);
+    return 0.5 * water(noise.next()) * (0.2 + 0.8 * swell);
+  });
+}
+
+// A deep drone with a slow pulse, like machinery far inside the walls.
+Samples ambientBunker() {
+  Noise noise(0xA005u);
+  LowPass rumble(90.0);
+  return seamless([&](double t) {
+    const double drone = std::sin(twoPi * 41.0 * t) + 0.5 * std::sin(twoPi * 61.5 * t);
+    return 0.06 * drone * (0.7 + 0.3 * slow(t, 0.5)) + 0.6 * rumble(noise.next());
+  });
+}
+
 void putLittleEndian(std::ofstream& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -152,6 +237,10 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, std::function<Samples()>>> clips = {
       {"gunshot", gunshot}, {"shotgun", shotgun}, {"knife", knife}, {"click", click},
       {"hurt", hurt},       {"death", death},     {"alert", alert},
+      {"footstep", footstep},
+      {"ambient_warehouse", ambientWarehouse}, {"ambient_offices", ambientOffices},
+      {"ambient_yard", ambientYard},           {"ambient_docks", ambientDocks},
+      {"ambient_bunker", ambientBunker},
   };
   for (const auto& [name, make] : clips) {
     const auto file = folder / (name + ".wav");

@@ -55,7 +55,8 @@ def player(name="Player", pos=(-14,1.02,0)):
         {"type":"CapsuleCollider","fields":{"radius":0.45,"height":2}},
         {"type":"PlayerBehavior","fields":{"gunClip":"gunshot","hitTestPivot":name+"/HitTestPivot","gunPivot":name+"/GunPivot",
             "proyectileTemplate":{"template":"Bullet"},"proyectileBazooka":{"template":"Rocket"},"animator":name+"/Model",
-            "zoneHit":True,"JoystickNumber":1}}],
+            "zoneHit":True,"JoystickNumber":1}},
+        {"type":"Footsteps","fields":{"clip":"footstep"}}],
      "children":[{"name":"Model","rotation":[0,90,0],"components":[{"type":"MeshRenderer","fields":{"shape":3,"material":"Player"}},{"type":"Animator","fields":{"controller":"Player"}}]},
                  {"name":"GunPivot","position":[0.8,0,0]},
                  {"name":"HitTestPivot","position":[0.3,0,0],"rotation":[0,0,-90]}]}
@@ -84,6 +85,7 @@ def eyes_for(g, name, npc_base):
 
 def guard(name, pos, yaw, weapon=0, idle=0, patrol=None, eyes=True):
     g = guards.guard(name, pos, yaw, weapon, idle, patrol, parent_path="Enemies")
+    g["components"][-1]["fields"]["alertClip"] = "alert"
     return eyes_for(g, name, "Enemies/" + name) if eyes else g
 
 def exit_to(next_scene, pos):
@@ -106,6 +108,10 @@ def level_menu():
     overlay = canvas["children"][0]
     overlay["children"].append(menu_hud.label("Score", "", 0, 240, 500, 50, 32))
     return canvas
+
+def ambient_sound(clip, volume=0.5):
+    """The level's background loop (a synthesised clip: ambient_warehouse, ambient_yard, ...)."""
+    return {"name":"Ambient","components":[{"type":"AmbientSound","fields":{"clip":clip,"volume":volume}}]}
 
 def level_scene(level, level_guards, start, extra=(), templates=(), settings=None):
   scene = {

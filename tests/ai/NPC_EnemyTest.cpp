@@ -283,6 +283,26 @@ TEST(NPC_Enemy, AnInspectionEndingInTheFrameOfTheAttackStillStrikes) {
   EXPECT_EQ(playsOf(g.world(), "gunshot"), shotsBefore + 1) << "the scheduled shot still fires";
 }
 
+// A rifleman attacks again every few frames; the alert sounds once until it has calmed down.
+TEST(NPC_Enemy, TheAlertSoundsOncePerEngagement) {
+  GuardWorld g;
+  NPC_Enemy& guard = g.spawn({0, 1, 0}, 0.0f, {Weapon::RIFLE, State::IDLE_STATIC});
+  guard.proyectileTemplate = nullptr;
+  guard.alertClip = "alert";
+  g.run(1);
+  guard.SetState(State::ATTACK);
+  EXPECT_EQ(playsOf(g.world(), "alert"), 1);
+  const ClipPlay& alert = g.world().service<Audio>().recentPlays().back();
+  EXPECT_FLOAT_EQ(alert.position.x, guard.transform().position().x) << "at the guard";
+  g.run(5);
+  guard.SetState(State::INSPECT);
+  guard.SetState(State::ATTACK);
+  EXPECT_EQ(playsOf(g.world(), "alert"), 1) << "still the same engagement";
+  guard.SetState(State::IDLE_STATIC);
+  guard.SetState(State::ATTACK);
+  EXPECT_EQ(playsOf(g.world(), "alert"), 2) << "back at its post, then a new attack";
+}
+
 TEST(NPC_Enemy, AKnifeGuardAttacksOnlyWhatIsWithinOneAhead) {
   struct Case {
     float centreAhead;  // the player's capsule has a radius of 0.5

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include "front/AudioPlayer.h"
@@ -48,6 +49,23 @@ TEST(AudioPlayer, PlaysManyClipsAtOnce) {
   player.play(shots, topDown());
   EXPECT_EQ(player.started(), 6);
   EXPECT_TRUE(log.contains("warning: no sound clip 'nosuchclip' (looked for nosuchclip.wav)")) << log.lines().size();
+}
+
+// The background loop has a channel of its own: a burst of one-shots never stops it.
+TEST(AudioPlayer, TheAmbientLoopKeepsItsChannelThroughABurstOfShots) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Log log;
+  front::AudioPlayer player({FURTIF_SOUNDS_DIR}, &log);
+  if (!player.available()) GTEST_SKIP() << "no audio driver";
+  player.keepAmbient({"ambient_bunker", 0.5f});
+  EXPECT_EQ(player.ambient().clip, "ambient_bunker");
+  EXPECT_EQ(Mix_Playing(0), 1);
+  EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
+  player.play(std::vector<ClipPlay>(3 * front::AudioPlayer::channels, ClipPlay{"gunshot", {0, 0, 0}, 1.0f, 1}), topDown());
+  EXPECT_EQ(player.started(), 3 * front::AudioPlayer::channels) << "the oldest shot gives way";
+  EXPECT_EQ(Mix_Playing(0), 1) << "the loop still plays";
+  player.keepAmbient({});
+  EXPECT_EQ(Mix_Playing(0), 0);
 }
 
 }  // namespace
