@@ -40,23 +40,31 @@ def score_label():
                             sizeDelta=[420, 48]), text("SCORE : 0", 30, GOLD, alignment=5)])
 
 
+ARENA_SCENE = "Arene"
+
+
 def levels_panel():
+    """The level list (every level "Niveau" unlocks, up to ten, fits below the control when
+    open), play, continue, level 1, the arena, the shop and the options."""
     m = "NewMenu"
-    dropdown = obj("Liste", [rt(sizeDelta=[380, 60]), image("menu_bouton", [0.18, 0.21, 0.28, 1]),
+    dropdown = obj("Liste", [rt(sizeDelta=[380, 40]), image("menu_bouton", [0.18, 0.21, 0.28, 1]),
                              {"type": "Dropdown", "fields": {"captionText": f"{UI}/Niveaux/Liste/Caption"}}],
                    [obj("Caption", [rt(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[-40, 0]),
-                                    text("", 30, INK, alignment=3)], position=(4, 0)),
+                                    text("", 26, INK, alignment=3)], position=(4, 0)),
                     obj("Fleche", [rt(anchorMin=[1, 0], anchorMax=[1, 1], pivot=[1, 0.5], sizeDelta=[48, 0],
-                                      anchoredPosition=[-6, 0]), text("▼", 24, MUTED)])],
-                   position=(0, 70))
+                                      anchoredPosition=[-6, 0]), text("▼", 22, MUTED)])],
+                   position=(0, 110))
+    arena = obj("VersArene", [{"type": "SceneLink", "fields": {"scene": ARENA_SCENE}}])
     children = [
-        label("Choix", "CHOISIS TON NIVEAU", 0, 122, 500, 36, 24, MUTED),
+        label("Choix", "CHOISIS TON NIVEAU", 0, 146, 500, 24, 20, MUTED),
         dropdown,
-        button("Jouer", "JOUER", 0, -14, 380, 72, GREEN, [call(MENU, m, "Jouer")], 36),
-        button("Continuer", "CONTINUER", -100, -106, 180, 60, BLUE, [call(MENU, m, "LastGame")], 24),
-        button("Nouvelle", "NIVEAU 1", 100, -106, 180, 60, BLUE, [call(MENU, m, "FirstGame")], 24),
-        button("Boutique", "BOUTIQUE", -100, -214, 180, 60, SLATE, [call(MENU, m, "canvasArmesActive")], 24),
-        button("Options", "OPTIONS", 100, -214, 180, 60, SLATE, [call(MENU, m, "canvasOptionsActive")], 24),
+        button("Jouer", "JOUER", 0, 40, 380, 68, GREEN, [call(MENU, m, "Jouer")], 36),
+        button("Continuer", "CONTINUER", -196, -54, 180, 60, BLUE, [call(MENU, m, "LastGame")], 24),
+        button("Nouvelle", "NIVEAU 1", 0, -54, 180, 60, BLUE, [call(MENU, m, "FirstGame")], 24),
+        button("Arene", "ARÈNE", 196, -54, 180, 60, RED, [call(f"{UI}/Niveaux/Liens/VersArene", "SceneLink", "Load")], 24),
+        button("Boutique", "BOUTIQUE", -100, -144, 180, 60, SLATE, [call(MENU, m, "canvasArmesActive")], 24),
+        button("Options", "OPTIONS", 100, -144, 180, 60, SLATE, [call(MENU, m, "canvasOptionsActive")], 24),
+        obj("Liens", [], [arena]),
     ]
     return obj("Niveaux", [stretch()], children)
 
