@@ -5,7 +5,8 @@ below as text, a character a tile, the way a designer sketches it; the script tu
 into a map Tiled opens and edits, and checks it first (walls round the floor, the player on the
 floor and out of every guard's sight, each guard reachable from behind, patrols and exits sound).
 
-    python3 scripts/make_levels.py [FOLDER]      # default: assets/levels
+    python3 scripts/make_levels.py [FOLDER]           # default: assets/levels
+    python3 scripts/make_levels.py --check [FOLDER]   # the committed files are what it writes
 
 Sketch characters:
     #  wall            .  floor              (space) nothing
@@ -702,14 +703,12 @@ def tileset(image_name, width, height):
             "tileheight": TILE, "tiles": tiles, "tilewidth": TILE, "type": "tileset", "version": "1.8"}
 
 
-def write_json(path, document):
-    path.write_text(json.dumps(document, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+def encoded(document):
+    return (json.dumps(document, ensure_ascii=False, indent=1) + "\n").encode("utf-8")
 
 
-def main():
-    root = pathlib.Path(__file__).resolve().parent.parent
-    folder = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "assets/levels"
-    folder.mkdir(parents=True, exist_ok=True)
+def outputs():
+    """Every file of the levels folder, name -> bytes; exits naming each faulty level."""
     maps, faults = {}, []
     for lvl in LEVELS:
         try:
@@ -719,10 +718,29 @@ def main():
     if faults:
         sys.exit("make_levels: the levels are not written:\n" + "\n".join(faults))
     width, height, pixels = tileset_picture()
-    (folder / "furtif_tiles.png").write_bytes(png(width, height, pixels))
-    write_json(folder / "furtif.tsj", tileset("furtif_tiles.png", width, height))
-    for name, document in maps.items():
-        write_json(folder / f"{name}.tmj", document)
+    files = {"furtif_tiles.png": png(width, height, pixels),
+             "furtif.tsj": encoded(tileset("furtif_tiles.png", width, height))}
+    files.update({f"{name}.tmj": encoded(document) for name, document in maps.items()})
+    return files
+
+
+def main():
+    root = pathlib.Path(__file__).resolve().parent.parent
+    args = sys.argv[1:]
+    check_only = args[:1] == ["--check"]
+    if check_only:
+        args = args[1:]
+    folder = pathlib.Path(args[0]) if args else root / "assets/levels"
+    files = outputs()
+    if check_only:
+        stale = [name for name, data in files.items()
+                 if not (folder / name).is_file() or (folder / name).read_bytes() != data]
+        if stale:
+            sys.exit(f"make_levels: {', '.join(stale)} in {folder} differ from the sketches; rerun scripts/make_levels.py")
+        return
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
 
 
 if __name__ == "__main__":
