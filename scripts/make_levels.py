@@ -63,10 +63,11 @@ LEVELS = []
 
 
 def level(name, title, theme, exit_to, sketch, guards=None, patrols=None, teaches="", palette=None,
-          ambient=None, navigation=None):
+          ambient=None, navigation=None, spawn_weapons=()):
     LEVELS.append({"name": name, "title": title, "theme": theme, "exit": exit_to, "sketch": sketch,
                    "guards": guards or {}, "patrols": patrols or {}, "teaches": teaches,
-                   "palette": palette, "ambient": ambient or f"ambient_{theme}", "navigation": navigation})
+                   "palette": palette, "ambient": ambient or f"ambient_{theme}", "navigation": navigation,
+                   "spawn_weapons": list(spawn_weapons)})
 
 
 level("Niveau1", "Premiers pas", "warehouse", "Niveau2", teaches="movement, the view cone, the knife from behind", sketch="""
@@ -327,7 +328,7 @@ level("Arene", "L'arène", "yard", "Menu", teaches="survive: a guard every five 
 #......................................#
 #S....................................S#
 ########################################
-""", navigation={"agentRadius": 0.4})
+""", navigation={"agentRadius": 0.4}, spawn_weapons=["knife", "rifle", "shotgun", "knife"])
 
 
 # ---- Sketch reading ----------------------------------------------------------------------------
@@ -620,7 +621,9 @@ def build_map(lvl):
         # Spawned guards look towards the middle of the arena.
         dx, dy = w / 2 - cell[0], h / 2 - cell[1]
         rotation = round(math.degrees(math.atan2(dx, -dy))) % 360
-        objs.point(f"Apparition{i + 1}", "Spawn", cell, rotation)
+        weapons = lvl["spawn_weapons"]
+        properties = [prop("weapon", "string", weapons[i % len(weapons)])] if weapons else None
+        objs.point(f"Apparition{i + 1}", "Spawn", cell, rotation, properties)
     floor_c, wall_c, top_c = lvl["palette"] or THEMES[theme]
     properties = [prop("title", "string", lvl["title"]), prop("theme", "string", theme),
                   prop("floorColor", "color", color_argb(floor_c)), prop("wallColor", "color", color_argb(wall_c)),
