@@ -696,11 +696,10 @@ def tileset(image_name, width, height):
     for theme in THEME_ORDER:
         floor_c, side_c, top_c = THEMES[theme]
         tiles.append({"id": floor_gid(theme) - 1, "properties": [
-            prop("color", "color", color_argb(floor_c)), prop("kind", "string", "floor"),
-            prop("theme", "string", theme)]})
+            prop("color", "color", color_argb(floor_c)), prop("kind", "string", "floor")]})
         tiles.append({"id": wall_gid(theme) - 1, "properties": [
             prop("color", "color", color_argb(side_c)), prop("height", "float", WALL_HEIGHT),
-            prop("kind", "string", "wall"), prop("theme", "string", theme), prop("topColor", "color", color_argb(top_c))]})
+            prop("kind", "string", "wall"), prop("topColor", "color", color_argb(top_c))]})
     return {"columns": 2, "image": image_name, "imageheight": height, "imagewidth": width, "margin": 0,
             "name": "furtif", "spacing": 0, "tilecount": 2 * len(THEME_ORDER), "tiledversion": "1.8.2",
             "tileheight": TILE, "tiles": tiles, "tilewidth": TILE, "type": "tileset", "version": "1.8"}
