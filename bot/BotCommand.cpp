@@ -15,15 +15,15 @@ namespace {
 
 bool isLevel(const std::string& name) { return name.starts_with("Niveau") || isArena(name); }
 
-std::vector<int> chosenLevels(const std::string& scene, const std::vector<SceneEntry>& buildList) {
+std::vector<LevelChoice> chosenLevels(const std::string& scene, const std::vector<SceneEntry>& buildList) {
   if (scene != "all") {
     const SceneChoice choice = chooseScene(scene, buildList);
-    if (choice.index < 0) throw std::invalid_argument("--scene: the bot plays scenes of the build list only");
-    return {choice.index};
+    if (choice.index >= 0) return {{buildList[choice.index].name, choice.index, {}}};
+    return {{choice.file.stem().string(), -1, choice.file}};
   }
-  std::vector<int> levels;
+  std::vector<LevelChoice> levels;
   for (std::size_t i = 0; i < buildList.size(); ++i) {
-    if (isLevel(buildList[i].name)) levels.push_back(static_cast<int>(i));
+    if (isLevel(buildList[i].name)) levels.push_back({buildList[i].name, static_cast<int>(i), {}});
   }
   return levels;
 }
@@ -47,8 +47,8 @@ void removeStore(const std::filesystem::path& store) {
 
 CLI::App* addBotCommand(CLI::App& app, BotOptions& options) {
   auto* command = app.add_subcommand("bot", "Play levels headless through the player's inputs, report each run");
-  command->add_option("--scene", options.scene, "Build-list index, scene name, or all (default: all)")
-      ->type_name("INDEX|NAME|all");
+  command->add_option("--scene", options.scene, "Build-list index, scene name, scene file (.json), or all levels (default: all)")
+      ->type_name("INDEX|NAME|FILE|all");
   cli::addSeed(*command, options.run.seed);
   cli::addFile(*command, "--report", options.report, "Write the table as JSON");
   cli::addFile(*command, "--record", options.record, "Folder to write each run as a sim script (SCENE.json)");
@@ -59,7 +59,7 @@ int runBot(const BotOptions& options, std::ostream& out, std::ostream& err) {
   const std::filesystem::path store = freshStore();
   try {
     const auto buildList = loadBuildList(options.assets / "scenes.json");
-    const std::vector<int> levels = chosenLevels(options.scene, buildList);
+    const std::vector<LevelChoice> levels = chosenLevels(options.scene, buildList);
     if (options.record && !std::filesystem::is_directory(*options.record)) {
       throw std::invalid_argument("--record: the folder " + shownValue(options.record->string()) + " does not exist");
     }
@@ -69,8 +69,8 @@ int runBot(const BotOptions& options, std::ostream& out, std::ostream& err) {
     out << "scene     result       time s  kills  deaths  shots   seen\n";
     nlohmann::json report = nlohmann::json::array();
     bool allPassed = true;
-    for (int index : levels) {
-      LevelRun run = playLevel(buildList, index, settings);
+    for (const LevelChoice& level : levels) {
+      LevelRun run = playLevel(buildList, level, settings);
       removeStore(store);
       printRow(out, run);
       allPassed = allPassed && run.passed();

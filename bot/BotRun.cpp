@@ -1,8 +1,6 @@
 #include "bot/BotRun.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "bot/BotControls.h"
@@ -99,14 +97,16 @@ nlohmann::json LevelRun::toJson() const {
           {"timesSeen", timesSeen}};
 }
 
-LevelRun playLevel(const std::vector<SceneEntry>& buildList, int index, const RunSettings& settings) {
+LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& level, const RunSettings& settings) {
   std::filesystem::remove(settings.prefs);
   Preferences prefs(settings.prefs);
   World world({.seed = settings.seed, .preferences = &prefs, .buildList = buildList,
                .maxFrameDelta = std::numeric_limits<float>::infinity()});
   world.service<Settings>().setGame(settings.game);
-  world.loadSceneNow(index);
-  const std::string name = buildList[index].name;
+  const int index = level.index;
+  if (level.file.empty()) world.loadSceneNow(index);
+  else world.loadSceneFileNow(level.file);
+  const std::string& name = level.name;
   const bool arena = isArena(name);
   const WalkGrid grid = WalkGrid::fromNavigation(world.service<Navigation>());
   BotPlanner planner(grid);
@@ -124,10 +124,6 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, int index, const Ru
     const bool fallen = !view.player || view.player->fallen;
     runActions(revive.act(frame, world, fallen, world.time().sinceStart()), frame, world, record);
     const Intent intent = fallen ? Intent{} : planner.decide(view, settings.frameTime);
-    if (std::getenv("BOT_TRACE") && frame % 60 == 0) {
-      std::fprintf(stderr, "f%lld me %.1f %.1f guards %zu move %.2f %.2f aim %d exit %d waited %.1f\n", frame, view.player ? view.player->position.x : 0.f,
-                   view.player ? view.player->position.y : 0.f, view.guards.size(), intent.move.x, intent.move.y, intent.aim ? 1 : 0, view.exit ? 1 : 0, planner.secondsWaited());
-    }
     const Point me = view.player ? view.player->position : Point{0.0f};
     runActions(fallen ? hands.release(frame) : hands.actionsFor(frame, intent, me, world), frame, world, record);
     world.step(settings.frameTime);

@@ -41,6 +41,13 @@ struct LevelRun {
 // The arena is the level to survive rather than clear.
 inline bool isArena(const std::string& scene) { return scene == "Arene"; }
 
-LevelRun playLevel(const std::vector<SceneEntry>& buildList, int index, const RunSettings& settings);
+// A scene of the build list (`file` empty) or a scene file outside it (`index` -1).
+struct LevelChoice {
+  std::string name;
+  int index = -1;
+  std::filesystem::path file;
+};
+
+LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& level, const RunSettings& settings);
 
 }  // namespace furtif::bot
