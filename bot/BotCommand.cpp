@@ -51,7 +51,7 @@ CLI::App* addBotCommand(CLI::App& app, BotOptions& options) {
       ->type_name("INDEX|NAME|FILE|all");
   cli::addSeed(*command, options.run.seed);
   cli::addFile(*command, "--report", options.report, "Write the table as JSON");
-  cli::addFile(*command, "--record", options.record, "Folder to write each run as a sim script (SCENE.json)");
+  cli::addFile(*command, "--record", options.record, "Folder to write each run as a sim script (SCENE.bot.json)");
   return command;
 }
 
@@ -76,7 +76,7 @@ int runBot(const BotOptions& options, std::ostream& out, std::ostream& err) {
       allPassed = allPassed && run.passed();
       report.push_back(run.toJson());
       if (options.record) {
-        writeOutputFile(*options.record / (run.scene + ".json"), run.script.dump(1) + '\n', "the recorded run");
+        writeOutputFile(*options.record / (run.scene + ".bot.json"), run.script.dump(1) + '\n', "the recorded run");
       }
     }
     if (options.report) writeOutputFile(*options.report, report.dump(2) + '\n', "the report");

@@ -8,8 +8,9 @@ namespace furtif::bot {
 
 namespace {
 
-// Axis values are sent in hundredths: a joystick's resolution, and short scripts.
-float quantised(float v) { return std::round(v * 100.0f) / 100.0f; }
+constexpr const char* moveKeys[4] = {"w", "a", "s", "d"};
+// A direction holds a key when it leans that way by more than half of 45 degrees: eight ways.
+constexpr float keyLean = 0.38f;
 
 // The aiming finger rests this far at most from the player along the aim: near the middle of
 // the screen, never on the joystick's corner.
@@ -17,11 +18,10 @@ constexpr float fingerReach = 3.0f;
 
 }  // namespace
 
-void BotControls::setAxis(nlohmann::json& out, long long frame, const char* name, float value, float& sent) {
-  value = quantised(value);
-  if (value == sent) return;
-  sent = value;
-  out.push_back({{"frame", frame}, {"do", "axis"}, {"name", name}, {"value", value}});
+void BotControls::holdKey(nlohmann::json& out, long long frame, int key, bool down) {
+  if (held_[key] == down) return;
+  held_[key] = down;
+  out.push_back({{"frame", frame}, {"do", "key"}, {"key", moveKeys[key]}, {"action", down ? "down" : "up"}});
 }
 
 void BotControls::moveFinger(nlohmann::json& out, long long frame, std::optional<Vector2> screen) {
@@ -49,8 +49,11 @@ nlohmann::json BotControls::actionsFor(long long frame, const Intent& intent, Po
     out.push_back({{"frame", frame}, {"do", "key"}, {"key", weapon_ == Weapon::Knife ? "1" : "2"}});
   }
   // Screen up is world +x and screen right world -z.
-  setAxis(out, frame, "Horizontal", -intent.move.y, horizontal_);
-  setAxis(out, frame, "Vertical", intent.move.x, vertical_);
+  const Point m = glm::length(intent.move) > 1e-3f ? glm::normalize(intent.move) : Point{0.0f};
+  holdKey(out, frame, 0, m.x > keyLean);
+  holdKey(out, frame, 2, m.x < -keyLean);
+  holdKey(out, frame, 1, m.y > keyLean);
+  holdKey(out, frame, 3, m.y < -keyLean);
   std::optional<Vector2> screen;
   if (intent.aim) {
     const Point offset = *intent.aim - me;
@@ -64,8 +67,7 @@ nlohmann::json BotControls::actionsFor(long long frame, const Intent& intent, Po
 
 nlohmann::json BotControls::release(long long frame) {
   nlohmann::json out = nlohmann::json::array();
-  setAxis(out, frame, "Horizontal", 0.0f, horizontal_);
-  setAxis(out, frame, "Vertical", 0.0f, vertical_);
+  for (int key = 0; key < 4; ++key) holdKey(out, frame, key, false);
   moveFinger(out, frame, std::nullopt);
   return out;
 }

@@ -1,8 +1,10 @@
-// The bot's hands: turns each frame's intent into the inputs a player gives — the movement axes
-// a joystick sets, a finger held on the screen to aim and fire, the weapon keys — written as
+// The bot's hands: turns each frame's intent into the inputs a player gives — the movement keys
+// held (the on-screen joystick owns the virtual axes and sets them every frame), a finger held on
+// the screen to aim and fire, the weapon keys — written as
 // `furtif sim` script actions, so what the bot did can be replayed and watched.
 #pragma once
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -24,11 +26,10 @@ class BotControls {
   int shotsStarted() const { return shotsStarted_; }
 
  private:
-  void setAxis(nlohmann::json& out, long long frame, const char* name, float value, float& sent);
+  void holdKey(nlohmann::json& out, long long frame, int key, bool down);
   void moveFinger(nlohmann::json& out, long long frame, std::optional<Vector2> screen);
 
-  float horizontal_ = 0.0f;
-  float vertical_ = 0.0f;
+  std::array<bool, 4> held_{};  // w, a, s, d
   std::optional<Vector2> finger_;
   Weapon weapon_ = Weapon::Keep;
   int shotsStarted_ = 0;

@@ -30,9 +30,14 @@ Intent BotPlanner::decide(const WorldView& view, float deltaSeconds) {
     return {};
   }
   const Point me = view.player->position;
+  if (settings_.fightOnSight) rememberArrivals(view);
   Intent intent;
   if (auto defence = defendAgainst(view, me)) {
     intent = *defence;
+  } else if (auto shot = settings_.fightOnSight ? fireAtNearestInSight(view, me) : std::nullopt) {
+    intent = *shot;
+  } else if (settings_.fightOnSight) {
+    intent = takeCover(view, me);
   } else if (!view.guards.empty()) {
     intent = huntGuards(view, me, deltaSeconds);
   } else {
@@ -73,6 +78,49 @@ std::optional<Intent> BotPlanner::defendAgainst(const WorldView& view, Point me)
   }
   if (!threat) return std::nullopt;
   return strike(threat->position, nearest, settings_.knifeReach);
+}
+
+std::optional<Intent> BotPlanner::fireAtNearestInSight(const WorldView& view, Point me) const {
+  const GuardView* nearest = nullptr;
+  float shortest = settings_.firingRange;
+  for (const GuardView& guard : view.guards) {
+    const float d = distance(me, guard.position);
+    if (d < shortest && grid_.clearLine(me, guard.position)) shortest = d, nearest = &guard;
+  }
+  if (!nearest) return std::nullopt;
+  return strike(nearest->position, shortest, settings_.knifeReach);
+}
+
+// A guard seen where none stood a frame ago has just come in: its gate is worth hiding from.
+void BotPlanner::rememberArrivals(const WorldView& view) {
+  for (const GuardView& guard : view.guards) {
+    const auto near = [&](Point p) { return distance(p, guard.position) < 2.0f; };
+    if (std::any_of(lastGuards_.begin(), lastGuards_.end(), near)) continue;
+    if (std::none_of(arrivals_.begin(), arrivals_.end(), near)) arrivals_.push_back(guard.position), cover_.reset();
+  }
+  lastGuards_.clear();
+  for (const GuardView& guard : view.guards) lastGuards_.push_back(guard.position);
+}
+
+// Out of the line of every gate: whoever comes round the cover does so close, in the bot's sight.
+Intent BotPlanner::takeCover(const WorldView& view, Point me) {
+  constexpr float coverReach = 12.0f;
+  if (arrivals_.empty()) return {};
+  if (!cover_ || ++framesSinceCover_ > 120) {
+    framesSinceCover_ = 0;
+    cover_.reset();
+    const auto gatesInLine = [&](Point p) {
+      return std::count_if(arrivals_.begin(), arrivals_.end(), [&](Point gate) { return grid_.clearLine(p, gate); });
+    };
+    // Hidden from every gate if the floor allows it, else from as many as it can.
+    const auto fewest = gatesInLine(me);
+    for (long gates = 0; gates < fewest && !cover_; ++gates) {
+      cover_ = grid_.nearestWhere(me, coverReach, [&](Point p) { return grid_.connected(me, p) && gatesInLine(p) <= gates; });
+    }
+    if (!cover_) cover_ = me;
+  }
+  if (!cover_) return {};
+  return walkTo(me, *cover_, view, nullptr);
 }
 
 const GuardView* BotPlanner::nextTarget(const WorldView& view, Point me) const {

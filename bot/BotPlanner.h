@@ -26,6 +26,8 @@ struct PlannerSettings {
   float patience = 6.0f;         // seconds of waiting before forcing the way with the pistol
   float arrive = 0.35f;          // a route point counts as reached this close
   int replanFrames = 12;         // a clear route is planned afresh this often
+  bool fightOnSight = false;     // shoot every guard in sight (the arena, where all attack)
+  float firingRange = 18.0f;     // the pistol is fired at guards this close
 };
 
 class BotPlanner {
@@ -41,6 +43,9 @@ class BotPlanner {
   Intent huntGuards(const WorldView& view, Point me, float deltaSeconds);
   Intent walkTo(Point me, Point goal, const WorldView& view, const GuardView* ignore);
   std::optional<Intent> defendAgainst(const WorldView& view, Point me) const;
+  std::optional<Intent> fireAtNearestInSight(const WorldView& view, Point me) const;
+  void rememberArrivals(const WorldView& view);
+  Intent takeCover(const WorldView& view, Point me);
   const GuardView* nextTarget(const WorldView& view, Point me) const;
   bool inSomeCone(const WorldView& view, Point p, const GuardView* ignore, float margin) const;
 
@@ -56,6 +61,11 @@ class BotPlanner {
   float stuckFor_ = 0.0f;
   float sidestepFor_ = 0.0f;
   int sidestepSide_ = 1;
+  // Where guards were first seen (the arena's gates), and the hiding place from them.
+  std::vector<Point> arrivals_;
+  std::vector<Point> lastGuards_;
+  std::optional<Point> cover_;
+  int framesSinceCover_ = 0;
   float waiting_ = 0.0f;
   float waited_ = 0.0f;
 };

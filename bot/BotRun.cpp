@@ -35,9 +35,9 @@ std::vector<GameObject*> pressableButtons(World& world) {
 class RunTally {
  public:
   void watch(const WorldView& view) {
-    const int guards = static_cast<int>(view.guards.size());
-    if (guards < guards_) run_.kills += guards_ - guards;
-    guards_ = guards;
+    // Bodies, not missing guards: a level that starts again takes its guards away too.
+    if (view.bodies > bodies_) run_.kills += view.bodies - bodies_;
+    bodies_ = view.bodies;
     const bool alarmed = view.anyConeAlarmed();
     if (alarmed && !alarmed_) ++run_.timesSeen;
     alarmed_ = alarmed;
@@ -49,7 +49,7 @@ class RunTally {
 
  private:
   LevelRun run_;
-  int guards_ = 0;
+  int bodies_ = 0;
   bool alarmed_ = false;
   bool fallen_ = false;
 };
@@ -109,7 +109,9 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   const std::string& name = level.name;
   const bool arena = isArena(name);
   const WalkGrid grid = WalkGrid::fromNavigation(world.service<Navigation>());
-  BotPlanner planner(grid);
+  PlannerSettings plan;
+  plan.fightOnSight = arena;
+  BotPlanner planner(grid, plan);
   BotControls hands;
   ReviveHand revive;
   RunTally tally;
@@ -133,7 +135,8 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   if (result.empty()) {
     const WorldView last = observe(world);
     const bool standing = last.player && !last.player->fallen;
-    if (arena) result = standing && run.kills > 0 ? "survived" : "died";
+    // Surviving is standing to the end without a fall, having scored.
+    if (arena) result = standing && run.deaths == 0 && run.kills > 0 ? "survived" : "died";
     else result = run.deaths > 0 ? "died" : "timed out";
   }
   run.scene = name;

@@ -133,6 +133,12 @@ WorldView observe(World& world) {
     view.guards.push_back({ground(enemy->transform().position()), length > 1e-4f ? heading / length : Point{0.0f, 1.0f}, {}});
   }
   attachCones(world, view.guards);
+  // A fallen guard's body is left lying where it fell, apart from any guard.
+  for (GameObject* root : world.roots()) {
+    if (root->compareTag("Player") || !root->activeInHierarchy()) continue;
+    const Animator* model = root->getComponent<Animator>();
+    if (model && model->getBool("Dead")) ++view.bodies;
+  }
   view.exit = visibleExit(world);
   return view;
 }

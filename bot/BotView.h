@@ -50,6 +50,7 @@ struct WorldView {
   std::optional<PlayerView> player;
   std::vector<GuardView> guards;
   std::optional<Point> exit;
+  int bodies = 0;  // fallen guards lying on the floor
   bool anyConeAlarmed() const;
 };
 

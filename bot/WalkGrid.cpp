@@ -41,6 +41,31 @@ WalkGrid WalkGrid::fromNavigation(const Navigation& navigation, float cell) {
 WalkGrid::WalkGrid(Point origin, float cell, int columns, int rows, std::vector<bool> walkable)
     : origin_(origin), cell_(cell), columns_(columns), rows_(rows), walkable_(std::move(walkable)) {
   walkable_.resize(static_cast<std::size_t>(columns_) * rows_, false);
+  region_.assign(walkable_.size(), -1);
+  int regions = 0;
+  std::vector<int> stack;
+  for (std::size_t seed = 0; seed < walkable_.size(); ++seed) {
+    if (!walkable_[seed] || region_[seed] >= 0) continue;
+    region_[seed] = regions;
+    stack.assign(1, static_cast<int>(seed));
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      const int c = i % columns_, r = i / columns_;
+      for (const auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (c + dc < 0 || r + dr < 0 || c + dc >= columns_ || r + dr >= rows_) continue;
+        const int j = (r + dr) * columns_ + c + dc;
+        if (walkable_[j] && region_[j] < 0) region_[j] = regions, stack.push_back(j);
+      }
+    }
+    ++regions;
+  }
+}
+
+bool WalkGrid::connected(Point a, Point b) const {
+  const auto from = nearestWalkable(a, 2.0f * cell_);
+  const auto to = nearestWalkable(b, 2.0f * cell_);
+  return from && to && region_[indexOf(*from)] == region_[indexOf(*to)];
 }
 
 int WalkGrid::indexOf(Point p) const {
@@ -59,21 +84,34 @@ bool WalkGrid::walkable(Point p) const {
   return i >= 0 && walkable_[i];
 }
 
-std::optional<Point> WalkGrid::nearestWalkable(Point p, float reach) const {
+std::optional<Point> WalkGrid::nearestWhere(Point p, float reach, const std::function<bool(Point)>& wanted) const {
   std::optional<Point> best;
   float bestDistance = reach;
   const int span = static_cast<int>(std::ceil(reach / cell_));
-  const int centre = indexOf(p);
-  if (centre >= 0 && walkable_[centre]) return centreOf(centre);
   for (int dr = -span; dr <= span; ++dr) {
     for (int dc = -span; dc <= span; ++dc) {
       const int i = indexOf(p + Point{dc * cell_, dr * cell_});
       if (i < 0 || !walkable_[i]) continue;
       const float d = glm::length(centreOf(i) - p);
-      if (d <= bestDistance) bestDistance = d, best = centreOf(i);
+      if (d <= bestDistance && (!wanted || wanted(centreOf(i)))) bestDistance = d, best = centreOf(i);
     }
   }
   return best;
+}
+
+std::optional<Point> WalkGrid::nearestWalkable(Point p, float reach) const {
+  const int centre = indexOf(p);
+  if (centre >= 0 && walkable_[centre]) return centreOf(centre);
+  return nearestWhere(p, reach, nullptr);
+}
+
+bool WalkGrid::clearLine(Point a, Point b) const {
+  const float length = glm::length(b - a);
+  const int samples = static_cast<int>(std::ceil(length / (cell_ * 0.5f)));
+  for (int i = 1; i < samples; ++i) {
+    if (!walkable(a + (b - a) * (static_cast<float>(i) / samples))) return false;
+  }
+  return true;
 }
 
 std::vector<Point> WalkGrid::route(Point from, Point to, const std::function<bool(Point)>& blocked) const {

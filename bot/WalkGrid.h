@@ -25,10 +25,17 @@ class WalkGrid {
 
   bool empty() const { return columns_ == 0 || rows_ == 0; }
   bool walkable(Point p) const;
+  // Whether a walk leads from `a` to `b` (both on walkable cells).
+  bool connected(Point a, Point b) const;
 
   // Cell centres from `from` to `to`, `to` last; empty when no route avoids `blocked` (cells
   // where `blocked` holds cost nothing to leave, so a route out of a cone is always found).
   std::vector<Point> route(Point from, Point to, const std::function<bool(Point)>& blocked) const;
+  // Whether the straight line from `a` to `b` runs over walkable floor only: nothing stands
+  // between them (walls are off the floor).
+  bool clearLine(Point a, Point b) const;
+  // The walkable cell centre nearest to `p` within `reach` for which `wanted` holds, if any.
+  std::optional<Point> nearestWhere(Point p, float reach, const std::function<bool(Point)>& wanted) const;
   // The walkable cell centre nearest to `p` within `reach`, if any.
   std::optional<Point> nearestWalkable(Point p, float reach) const;
 
@@ -40,6 +47,7 @@ class WalkGrid {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<bool> walkable_;
+  std::vector<int> region_;  // cells joined by walks share a number; -1 off the floor
 };
 
 }  // namespace bot
