@@ -34,6 +34,12 @@ void printRow(std::ostream& out, const LevelRun& run) {
       << run.deaths << std::setw(7) << run.shots << std::setw(7) << run.timesSeen << '\n';
 }
 
+void requireFolder(const std::optional<std::filesystem::path>& folder, std::string_view option) {
+  if (folder && !std::filesystem::is_directory(*folder)) {
+    throw std::invalid_argument(std::string(option) + ": the folder " + shownValue(folder->string()) + " does not exist");
+  }
+}
+
 std::filesystem::path freshStore() {
   return std::filesystem::temp_directory_path() / ("furtif-bot-" + std::to_string(::getpid()) + ".sqlite3");
 }
@@ -52,6 +58,7 @@ CLI::App* addBotCommand(CLI::App& app, BotOptions& options) {
   cli::addSeed(*command, options.run.seed);
   cli::addFile(*command, "--report", options.report, "Write the table as JSON");
   cli::addFile(*command, "--record", options.record, "Folder to write each run as a sim script (SCENE.bot.json)");
+  cli::addFile(*command, "--dump", options.dump, "Folder to write the world at each run's end (SCENE.dump.json)");
   return command;
 }
 
@@ -60,9 +67,8 @@ int runBot(const BotOptions& options, std::ostream& out, std::ostream& err) {
   try {
     const auto buildList = loadBuildList(options.assets / "scenes.json");
     const std::vector<LevelChoice> levels = chosenLevels(options.scene, buildList);
-    if (options.record && !std::filesystem::is_directory(*options.record)) {
-      throw std::invalid_argument("--record: the folder " + shownValue(options.record->string()) + " does not exist");
-    }
+    requireFolder(options.record, "--record");
+    requireFolder(options.dump, "--dump");
     if (options.report) requireOutputFolder(*options.report, "--report");
     RunSettings settings = options.run;
     settings.prefs = store;
@@ -78,6 +84,7 @@ int runBot(const BotOptions& options, std::ostream& out, std::ostream& err) {
       if (options.record) {
         writeOutputFile(*options.record / (run.scene + ".bot.json"), run.script.dump(1) + '\n', "the recorded run");
       }
+      if (options.dump) writeOutputFile(*options.dump / (run.scene + ".dump.json"), run.dump.dump(2) + '\n', "the dump");
     }
     if (options.report) writeOutputFile(*options.report, report.dump(2) + '\n', "the report");
     return allPassed ? 0 : 3;

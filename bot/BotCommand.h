@@ -15,6 +15,7 @@ struct BotOptions {
   std::string scene = "all";  // build-list index, scene name, or "all" (every level and the arena)
   std::optional<std::filesystem::path> report;
   std::optional<std::filesystem::path> record;  // folder for one sim script per level
+  std::optional<std::filesystem::path> dump;    // folder for one world dump per level
   std::filesystem::path assets;
   RunSettings run;
 };

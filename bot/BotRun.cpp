@@ -8,6 +8,7 @@
 #include "bot/BotView.h"
 #include "bot/WalkGrid.h"
 #include "engine/sim/Script.h"
+#include "engine/sim/WorldDump.h"
 #include "platform/GameSettings.h"
 #include "platform/GameObject.h"
 #include "platform/Navigation.h"
@@ -146,6 +147,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   run.gameSeconds = world.time().sinceStart();
   run.shots = hands.shotsStarted();
   run.script = {{"actions", std::move(record)}};
+  run.dump = dumpWorld(world);
   return run;
 }
 

@@ -33,6 +33,7 @@ struct LevelRun {
   int shots = 0;
   int timesSeen = 0;
   nlohmann::json script;  // what the bot did, as a `furtif sim` script
+  nlohmann::json dump;    // the world at the end, as `furtif sim --dump` writes it
 
   bool passed() const { return result == "cleared" || result == "survived"; }
   nlohmann::json toJson() const;
