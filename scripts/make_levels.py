@@ -41,6 +41,8 @@ PROPS = {"x": ("crate", 2.4), "t": ("table", None), "o": ("pillar", 3.0)}
 FACING = {"N": 0, "E": 90, "S": 180, "W": 270, "NE": 45, "SE": 135, "SW": 225, "NW": 315}
 SIGHT_RANGE = 20.0
 SIGHT_HALF_ANGLE = 120.0
+# A guard's eyes are turned 18 degrees from its body, anticlockwise on screen.
+SIGHT_TURN = -18.0
 GUARD_LETTERS = set("ABCDEFGHIJKLMNOQUVW")
 WALKABLE = set(".PRXS") | GUARD_LETTERS
 
@@ -111,7 +113,7 @@ level("Niveau2", "L'entrepôt", "warehouse", "Niveau3", teaches="a roaming guard
 #......................................#
 #..P...................................#
 ########################################
-""", guards={"A": guard(face="N"), "B": guard(face="N"), "C": guard(idle="roamer", face="E")})
+""", guards={"A": guard(face="N"), "B": guard(face="NE"), "C": guard(idle="roamer", face="E")})
 
 level("Niveau3", "Les bureaux", "offices", "Niveau4", teaches="patrols: follow a round from behind", sketch="""
 ##########################################
@@ -155,8 +157,8 @@ level("Niveau4", "L'open space", "offices", "Niveau5", teaches="a rifle guard: n
 #..P..............#.......#................#
 #.........................#................#
 ############################################
-""", guards={"A": guard("rifle", face="N"), "B": guard(idle="patrol", face="E", patrol="Allee"),
-             "C": guard(idle="roamer", face="N"), "D": guard(face="S"), "E": guard(face="E")},
+""", guards={"A": guard("rifle", face="NE"), "B": guard(idle="patrol", face="E", patrol="Allee"),
+             "C": guard(idle="roamer", face="N"), "D": guard(face="S"), "E": guard(face="S")},
       patrols={"Allee": ([(3, 8), (40, 8)], False)})
 
 level("Niveau5", "La cour", "yard", "Niveau6", teaches="shotgun guards; crates as cover in the open", sketch="""
@@ -177,7 +179,7 @@ level("Niveau5", "La cour", "yard", "Niveau6", teaches="shotgun guards; crates a
 #..P.............xx.........xx...............#
 #................xx.........xx...............#
 ##############################################
-""", guards={"A": guard("shotgun", face="N"), "B": guard("shotgun", idle="roamer", face="E"),
+""", guards={"A": guard("shotgun", face="NE"), "B": guard("shotgun", idle="roamer", face="E"),
              "C": guard(idle="patrol", face="W", patrol="Ronde"), "D": guard(face="E")},
       patrols={"Ronde": ([(39, 9), (39, 13), (24, 13), (24, 9)], True)})
 
@@ -247,7 +249,7 @@ level("Niveau8", "Le terminal", "docks", "Niveau9", teaches="guards watching eac
 #..P...........................................#
 ################################################
 """, guards={"A": guard("rifle", face="N"), "B": guard(face="E"), "C": guard("shotgun", face="N"),
-             "D": guard(face="N"), "E": guard("rifle", face="E"),
+             "D": guard(face="NE"), "E": guard("rifle", face="E"),
              "F": guard(idle="patrol", face="E", patrol="Terminal")},
       patrols={"Terminal": ([(5, 5), (42, 5), (42, 9), (5, 9)], True)})
 
@@ -269,7 +271,7 @@ level("Niveau9", "Le bunker", "bunker", "Niveau10", teaches="everything so far, 
 #..P...............................#.............#
 #..................................#.............#
 ##################################################
-""", guards={"A": guard("shotgun", face="N"), "B": guard("rifle", face="N"), "C": guard(idle="roamer", face="N"),
+""", guards={"A": guard("shotgun", face="N"), "B": guard("rifle", face="NE"), "C": guard(idle="roamer", face="N"),
              "D": guard(face="S"), "E": guard("rifle", face="S"),
              "F": guard("shotgun", idle="roamer", face="W"),
              "G": guard(idle="patrol", face="E", patrol="Galerie")},
@@ -297,10 +299,10 @@ level("Niveau10", "Le cœur du bunker", "bunker", "Menu", teaches="the final tes
 #..................................................#
 #..P...............................................#
 ####################################################
-""", guards={"A": guard("rifle", face="SW"), "B": guard("shotgun", face="W"), "C": guard(idle="roamer", face="E"),
-             "D": guard("rifle", face="SW"), "E": guard(face="N"), "F": guard("shotgun", face="N"),
+""", guards={"A": guard("rifle", face="W"), "B": guard("shotgun", face="W"), "C": guard(idle="roamer", face="E"),
+             "D": guard("rifle", face="W"), "E": guard(face="N"), "F": guard("shotgun", face="N"),
              "G": guard("rifle", idle="patrol", face="E", patrol="Salle"), "H": guard("rifle", face="N"),
-             "I": guard("shotgun", face="N"), "J": guard(idle="patrol", face="E", patrol="Galerie")},
+             "I": guard("shotgun", face="NE"), "J": guard(idle="patrol", face="E", patrol="Galerie")},
       patrols={"Salle": ([(25, 11), (42, 11), (42, 15), (25, 15)], True),
                "Galerie": ([(2, 9), (49, 9), (49, 8), (2, 8)], True)})
 
@@ -394,8 +396,8 @@ def line_clear(rows, a, b):
     return True
 
 
-def facing_vector(face):
-    angle = math.radians(FACING[face])
+def facing_vector(face, turn=0.0):
+    angle = math.radians(FACING[face] + turn)
     return math.sin(angle), -math.cos(angle)  # screen: x right, y down
 
 
@@ -405,7 +407,7 @@ def sees(rows, guard_cell, g, target, any_direction):
     if dist >= SIGHT_RANGE:
         return False
     if not any_direction and dist > 0:
-        fx, fy = facing_vector(g["face"])
+        fx, fy = facing_vector(g["face"], SIGHT_TURN)
         angle = math.degrees(math.acos(max(-1.0, min(1.0, (dx * fx + dy * fy) / dist))))
         if angle >= SIGHT_HALF_ANGLE:
             return False
