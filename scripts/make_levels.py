@@ -151,9 +151,9 @@ level("Niveau4", "L'open space", "offices", "Niveau5", teaches="a rifle guard: n
 #..........................................#
 #######..###########..#############..#######
 #.................#.......#................#
-#...oo............#.......#.......tt.......#
-#...oo............#...D...#.......tt...E...#
-#.................#.......#................#
+#...oo............#.......#................#
+#...oo............#...D...#...tt.......E...#
+#.................#.......#...tt...........#
 #..P..............#.......#................#
 #.........................#................#
 ############################################
@@ -220,9 +220,9 @@ level("Niveau7", "Les quais", "docks", "Niveau8", teaches="a room guarded from t
 #............#............#..................#
 #............######..######xxxxxxxxxxxx......#
 #..........................xxxxxxxxxxxx......#
-#..xxxx..xxxx..........D.....................#
-#..xxxx..xxxx................................#
-#..P.........................................#
+#..xxxx.xxxx...........D.....................#
+#..xxxx.xxxx.................................#
+#P...........................................#
 ##############################################
 """, guards={"A": guard("rifle", face="E"), "B": guard("rifle", face="W"), "C": guard("shotgun", face="E"),
              "D": guard(idle="patrol", face="E", patrol="Quai")},
@@ -246,12 +246,12 @@ level("Niveau8", "Le terminal", "docks", "Niveau9", teaches="guards watching eac
 #.........D.......................E............#
 #..............................................#
 #..xxxx....xxxx....xxxx....xxxx....xxxx........#
-#..P...........................................#
+#.P............................................#
 ################################################
 """, guards={"A": guard("rifle", face="N"), "B": guard(face="E"), "C": guard("shotgun", face="N"),
              "D": guard(face="NE"), "E": guard("rifle", face="E"),
              "F": guard(idle="patrol", face="E", patrol="Terminal")},
-      patrols={"Terminal": ([(5, 5), (42, 5), (42, 9), (5, 9)], True)})
+      patrols={"Terminal": ([(8, 5), (42, 5), (42, 9), (8, 9)], True)})
 
 level("Niveau9", "Le bunker", "bunker", "Niveau10", teaches="everything so far, in tight corridors", sketch="""
 ##################################################
@@ -289,13 +289,13 @@ level("Niveau10", "Le cœur du bunker", "bunker", "Menu", teaches="the final tes
 ####..#########......D...........#####..############
 #..................................................#
 #.J................................................#
-#########..##########################..#####..######
+########..###########################..######..#####
 #.........#.........#..#....................#......#
-#....E....#....F....#..#.....oo.....oo......#..H...#
+#....E....#....F....#..#.....oo...oo........#..H...#
+#.........#.........#..#.....oo...oo........#......#
 #.........#.........#..#....................#......#
-#.........#.........#..#.....oo.....oo......#......#
 #.........#.........#..#.........G..........#......#
-####..#######..#######..#############..#######..####
+####..#######..######..##############..#######..####
 #..................................................#
 #..P...............................................#
 ####################################################
@@ -380,6 +380,22 @@ def blocked(rows, c, r):
         return True
     ch = rows[r][c]
     return ch in "# " or ch in "xo"
+
+
+def roomy_floor(rows, reach, start):
+    """The floor a body about two tiles wide reaches from the start: squares of two by two open
+    tiles, moving a tile at a time, straight or across a corner."""
+    squares = {(c, r) for c, r in reach if all(cell in reach for cell in ((c + 1, r), (c, r + 1), (c + 1, r + 1)))}
+    first = [s for s in ((start[0] - dc, start[1] - dr) for dc in (0, 1) for dr in (0, 1)) if s in squares]
+    seen = set(first)
+    todo = deque(first)
+    while todo:
+        c, r = todo.popleft()
+        for n in ((c + dc, r + dr) for dc in (-1, 0, 1) for dr in (-1, 0, 1)):
+            if n in squares and n not in seen:
+                seen.add(n)
+                todo.append(n)
+    return {(c + dc, r + dr) for c, r in seen for dc in (0, 1) for dr in (0, 1)}
 
 
 def line_clear(rows, a, b):
@@ -520,6 +536,15 @@ def check_into(lvl, faults):
         for a, b in zip(points, points[1:] + points[:1]):
             if not line_clear(rows, a, b):
                 faults.append(f"{name}: patrol {pname!r} leg {a} -> {b} crosses a wall or a prop")
+    roomy = roomy_floor(rows, reach, start)
+    targets = [(f"guard {k}", behind(placed[k], g) if g["idle"] == "static" else placed[k])
+               for k, g in sorted(lvl["guards"].items()) if k in placed]
+    targets += [("the exit", cell) for cell in cells(rows, "X")[:1]]
+    targets += [(f"patrol {p!r}", point) for p, (points, _) in sorted(lvl["patrols"].items()) for point in points]
+    for what, cell in targets:
+        if cell in reach and cell not in roomy:
+            faults.append(f"{name}: {what} (column {cell[0]}, row {cell[1]}) is reached only through a way one"
+                          " tile wide; guards and the player need two")
     check_knife_order(lvl, rows, placed, start, reach, faults)
     exits = cells(rows, "X")
     if lvl["name"] != "Arene" or exits:

@@ -60,6 +60,16 @@ class LevelChecks(unittest.TestCase):
 ##########
 """, guards={"A": ml.guard(idle="patrol", face="N", patrol="Ronde")}, patrols={"Ronde": ([(3, 2), (3, 4)], False)}),
              "leg (3, 2) -> (3, 4) crosses a wall or a prop"),
+            ("a door one tile wide", sketch("""
+##########
+#........#
+#..A.....#
+#........#
+####.#####
+#......XX#
+#.P....XX#
+##########
+"""), "guard A (column 3, row 3) is reached only through a way one tile wide"),
             ("two posts covering each other's backs",
              sketch("""
 ##########
