@@ -306,7 +306,7 @@ level("Niveau10", "Le cœur du bunker", "bunker", "Menu", teaches="the final tes
       patrols={"Salle": ([(25, 11), (42, 11), (42, 15), (25, 15)], True),
                "Galerie": ([(2, 9), (49, 9), (49, 8), (2, 8)], True)})
 
-level("Arene", "L'arène", "yard", "Menu", teaches="survive: a guard every five seconds from each corner",
+level("Arene", "L'arène", "yard", "Menu", teaches="survive: a guard every five seconds from three corners",
       palette=("#7a6a4c", "#8c7b5e", "#b5a27e"), sketch="""
 ########################################
 #S....................................S#
@@ -328,9 +328,9 @@ level("Arene", "L'arène", "yard", "Menu", teaches="survive: a guard every five 
 #...xx..........oo......oo.........xx..#
 #...xx..........oo......oo.........xx..#
 #......................................#
-#S....................................S#
+#S.....................................#
 ########################################
-""", navigation={"agentRadius": 0.4}, spawn_weapons=["knife", "rifle", "shotgun", "knife"])
+""", navigation={"agentRadius": 0.4}, spawn_weapons=["knife", "rifle", "shotgun"])
 
 
 # ---- Sketch reading ----------------------------------------------------------------------------
