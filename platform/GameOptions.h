@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -110,14 +111,30 @@ inline std::vector<int> keysOf(const Preferences& prefs, const KeyActionInfo& in
   return parseKeyList(stored);
 }
 
-// "Up / W" for showing.
+// A key as the options menu shows it: "↑", "ESPACE", "W".
+inline std::string shownKey(int code) {
+  switch (code) {
+    case keys::UpArrow: return "↑";
+    case keys::DownArrow: return "↓";
+    case keys::LeftArrow: return "←";
+    case keys::RightArrow: return "→";
+    case keys::Space: return "ESPACE";
+    case keys::Return: return "ENTRÉE";
+    case keys::Escape: return "ÉCHAP";
+    case keys::Backspace: return "EFFACER";
+    case keys::Delete: return "SUPPR";
+    case keys::Tab: return "TAB";
+    default: break;
+  }
+  std::string name(keyName(code));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// "↑ / W".
 inline std::string shownKeys(const std::vector<int>& codes) {
   std::string shown;
-  for (int code : codes) {
-    std::string name(keyName(code));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    shown += (shown.empty() ? "" : " / ") + name;
-  }
+  for (int code : codes) shown += (shown.empty() ? "" : " / ") + shownKey(code);
   return shown;
 }
 

@@ -116,9 +116,9 @@ def options_panel():
     old_menu = obj("VersAncienMenu", [{"type": "SceneLink", "fields": {"scene": LEGACY_SCENE}}])
     rows = (volume_row("Volume", "Volume général", 100, "MasterVolume")
             + volume_row("Effets", "Volume des effets", 50, "EffectsVolume")
-            + toggle_row("Daltonien", "Couleurs daltoniens", 0, "ToggleColorBlind")
+            + toggle_row("Daltonien", "Mode daltonien", 0, "ToggleColorBlind")
             + toggle_row("PleinEcran", "Plein écran", -50, "ToggleFullscreen")
-            + toggle_row("Commandes", "Commandes des niveaux", -100, "ToggleLayout", width=230)
+            + toggle_row("Commandes", "Visée (niveaux)", -100, "ToggleLayout", width=230)
             + toggle_row("Marques", "Marques des gardes", -150, "ToggleMarks"))
     children = [
         label("Titre", "OPTIONS", 0, 150, 600, 60, 44, GOLD),

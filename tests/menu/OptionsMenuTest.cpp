@@ -94,7 +94,7 @@ TEST_F(OptionsMenuTest, TheChosenLayoutReplacesTheLevelsOwn) {
 
 TEST_F(OptionsMenuTest, ARemapWaitsForAKeyAndTheDefaultsComeBack) {
   openOptions();
-  EXPECT_EQ(shown("Touche0Valeur"), "UP / W");
+  EXPECT_EQ(shown("Touche0Valeur"), "↑ / W");
   EXPECT_EQ(shown("Touche4Valeur"), "1");
   press("Touche4Changer");
   EXPECT_EQ(prefs().getString("options.key.listen"), "weapon1");
@@ -104,9 +104,9 @@ TEST_F(OptionsMenuTest, ARemapWaitsForAKeyAndTheDefaultsComeBack) {
   prefs().setString("options.key.listen", "");
   w.run(1);
   EXPECT_EQ(shown("Touche4Valeur"), "W");
-  EXPECT_EQ(shown("Touche0Valeur"), "UP") << "a key serves one action";
+  EXPECT_EQ(shown("Touche0Valeur"), "↑") << "a key serves one action";
   press("ParDefaut");
-  EXPECT_EQ(shown("Touche0Valeur"), "UP / W");
+  EXPECT_EQ(shown("Touche0Valeur"), "↑ / W");
   EXPECT_EQ(shown("Touche4Valeur"), "1");
 }
 
