@@ -43,6 +43,12 @@ void OptionsMenu::start() {
   show();
 }
 
+void OptionsMenu::onDisable() {
+  // Scene unloads disable too; the store outlives the scene.
+  if (!world().prefs().getString(options::listenKey).empty()) world().prefs().setString(options::listenKey, "");
+  listening_.clear();
+}
+
 void OptionsMenu::update() {
   const std::string listening = world().prefs().getString(options::listenKey);
   if (listening == listening_) return;

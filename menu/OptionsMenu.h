@@ -43,6 +43,8 @@ class OptionsMenu : public Component {
  protected:
   void start() override;
   void update() override;
+  // A panel closed while it waited for a key stops waiting.
+  void onDisable() override;
 
  private:
   void stepVolume(std::string_view key, int step);

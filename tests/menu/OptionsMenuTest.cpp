@@ -108,6 +108,10 @@ TEST_F(OptionsMenuTest, ARemapWaitsForAKeyAndTheDefaultsComeBack) {
   press("ParDefaut");
   EXPECT_EQ(shown("Touche0Valeur"), "↑ / W");
   EXPECT_EQ(shown("Touche4Valeur"), "1");
+  // Leaving the panel while it waits gives up waiting: the next key plays.
+  press("Touche6Changer");
+  press("Retour");
+  EXPECT_EQ(prefs().getString("options.key.listen"), "");
 }
 
 TEST(GameOptions, StoredVolumesReadSafely) {
