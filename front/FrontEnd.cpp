@@ -304,6 +304,14 @@ void FrontEnd::pressFocused() {
 
 void FrontEnd::gamepadButton(int button) {
   using options::KeyAction;
+  // B closes the ad card, as Escape does; the card takes every other button too.
+  if (adCard_->visible()) {
+    if (button == SDL_CONTROLLER_BUTTON_B) {
+      const long long showFrame = adCard_->showFrame();
+      adClosed(adCard_->close(), showFrame);
+    }
+    return;
+  }
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A: act(KeyAction::Attack, false); break;
     case SDL_CONTROLLER_BUTTON_X: pressFocused(); break;

@@ -121,7 +121,7 @@ inline std::string shownKey(int code) {
     case keys::Space: return "ESPACE";
     case keys::Return: return "ENTRÉE";
     case keys::Escape: return "ÉCHAP";
-    case keys::Backspace: return "EFFACER";
+    case keys::Backspace: return "RETOUR ARRIÈRE";
     case keys::Delete: return "SUPPR";
     case keys::Tab: return "TAB";
     default: break;
