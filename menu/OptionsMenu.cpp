@@ -1,6 +1,8 @@
 #include "menu/OptionsMenu.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "menu/MenuControls.h"
 #include "platform/GameOptions.h"

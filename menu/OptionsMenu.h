@@ -7,6 +7,8 @@
 // next key pressed for it and clears the request.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Component.h"
