@@ -196,9 +196,12 @@ TEST_F(DemoLevelControls, AGamepadPluggedInMovesAimsFiresAndPauses) {
 
   // Right stick up the screen: a second finger aims and fires, as a held touch does.
   const int before = gunshots();
+  const Vector3 standing = object("Player").transform().position();
   pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, -32768);
   run(60);
   EXPECT_GE(gunshots(), before + 2);
+  EXPECT_LT(glm::length(object("Player").transform().position() - standing), 0.05f)
+      << "the finger resting on the joystick's corner does not move the player";
   EXPECT_NEAR(object("Player").transform().right().x, 1.0f, 0.02f) << "facing up the screen, world +x";
   pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
   run(2);
