@@ -244,7 +244,7 @@ class Expander {
     Json instance = std::move(entry);
     checkInstanceKeys(instance, by);
     const Prefab& prefab = prefabFor(instance, by, chain);
-    chargeCopy(prefab, by);
+    charge(prefab.objectValues, by);
     Json root = prefab.content.at("object");
     const std::string rootName = nameOf(root);
     const std::string instanceName = instance.contains("name") ? nameOf(instance) : rootName;
@@ -336,8 +336,8 @@ class Expander {
     }
   }
 
-  void chargeCopy(const Prefab& prefab, const ScenePlace& by) {
-    copiedValues_ += prefab.objectValues;
+  void charge(std::size_t values, const ScenePlace& by) {
+    copiedValues_ += values;
     if (copiedValues_ > prefab_limits::maxCopiedValues) {
       fail(by, "prefab instances copy more than " + std::to_string(prefab_limits::maxCopiedValues) +
                    " JSON values into the scene");
@@ -446,16 +446,8 @@ class Expander {
     auto it = prefab.content.find("templates");
     if (it == prefab.content.end()) return;
     for (std::size_t i = 0; i < it->size(); ++i) {
-      chargeTemplate((*it)[i], by);
+      charge(countValues((*it)[i]), by);
       pending_.push_back({(*it)[i], {prefab.file, indexed("templates", i)}, by, chain});
-    }
-  }
-
-  void chargeTemplate(const Json& definition, const ScenePlace& by) {
-    copiedValues_ += countValues(definition);
-    if (copiedValues_ > prefab_limits::maxCopiedValues) {
-      fail(by, "prefab instances copy more than " + std::to_string(prefab_limits::maxCopiedValues) +
-                   " JSON values into the scene");
     }
   }
 
