@@ -308,7 +308,7 @@ class Expander {
       prefab.content = readJsonFile(prefab.file);
     } catch (const SceneError& e) {
       fail(by, "prefab " + quoteText(name) + " cannot be read: " + (e.where().empty() ? "" : e.where() + ": ") +
-                   e.fault());
+                   e.fault() + " (" + quoteText(prefab.file.string()) + ")");
     }
     checkPrefabShape(prefab);
     prefab.objectValues = countValues(prefab.content["object"]);
