@@ -111,12 +111,26 @@ Mix_Chunk* AudioPlayer::clip(const std::string& name) {
   return chunk;
 }
 
+void AudioPlayer::setVolume(float volume) {
+  volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+  applyAmbientVolume();
+}
+
+// The loop follows the options' volume as the one-shots do.
+void AudioPlayer::applyAmbientVolume() {
+  if (!open_) return;
+  const float level = std::clamp(ambient_.volume, 0.0f, 1.0f) * volume_;
+  Mix_Volume(ambientChannel, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+}
+
 void AudioPlayer::play(const std::vector<ClipPlay>& plays, const CameraView& view) {
   if (!open_) return;
   for (const ClipPlay& play : plays) {
     Mix_Chunk* chunk = clip(play.clip);
     if (!chunk) continue;
-    const StereoGain gain = gainFor(play, view);
+    ClipPlay scaled = play;
+    scaled.volume = std::clamp(play.volume, 0.0f, 1.0f) * volume_;
+    const StereoGain gain = gainFor(scaled, view);
     if (gain.left <= 0.0f && gain.right <= 0.0f) continue;
     int channel = Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0) {
@@ -141,7 +155,7 @@ void AudioPlayer::keepAmbient(const AmbientLoop& wanted) {
   if (wanted.clip.empty()) return;
   Mix_Chunk* chunk = clip(wanted.clip);
   if (!chunk) return;
-  Mix_Volume(ambientChannel, static_cast<int>(std::lround(std::clamp(wanted.volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  applyAmbientVolume();
   Mix_PlayChannel(ambientChannel, chunk, -1);
 }
 

@@ -45,11 +45,15 @@ class AudioPlayer {
   void keepAmbient(const AmbientLoop& wanted);
   // The loop playing now (empty clip: none).
   const AmbientLoop& ambient() const { return ambient_; }
+  // Scales every later play, 0 (silent) to 1.
+  void setVolume(float volume);
+  float volume() const { return volume_; }
   // Plays started since the player opened (sounds the mixer actually took).
   long long started() const { return started_; }
 
  private:
   Mix_Chunk* clip(const std::string& name);
+  void applyAmbientVolume();
 
   std::vector<std::filesystem::path> folders_;
   Log* log_;
@@ -57,6 +61,7 @@ class AudioPlayer {
   std::map<std::string, Mix_Chunk*> clips_;  // null: known to be missing
   long long started_ = 0;
   AmbientLoop ambient_;
+  float volume_ = 1.0f;
 };
 
 }  // namespace furtif::front

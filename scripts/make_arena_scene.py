@@ -13,7 +13,8 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import level_parts as parts  # noqa: E402
-from level_scene import ambient_sound, compact, exit_pad, eyes_for, floor, level_scene, wall  # noqa: E402
+from level_scene import LEVEL_MATERIALS, ambient_sound, compact, exit_pad, floor, level_scene, wall  # noqa: E402
+from scene_parts.shared_prefabs import guard_instance  # noqa: E402
 
 HALF = 14        # the floor runs from -HALF to HALF on x and z
 WALL_HEIGHT = 2.0
@@ -45,14 +46,13 @@ def scenery():
 
 
 def arena_guard():
-    """The guard the spawners copy, with eyes: a template path is its own name."""
-    guard = parts.arena_guard_template("Guard", weapon="rifle")
-    next(c for c in guard["components"] if c["type"] == "NPC_Enemy")["fields"]["alertClip"] = "alert"
-    return eyes_for(guard, "Guard", "Guard")
+    """The guard the spawners copy: the shared rifle guard as a template named "Guard", roaming
+    (the spawner makes every copy attack)."""
+    return guard_instance("Guard", [0, 0], 0, "rifle", "roamer")
 
 
 def scene():
-    template = arena_guard()  # first: its cone material joins the scene's
+    template = arena_guard()
     extra = [
         parts.game_object("Spawners", children=[
             parts.arena_spawner((HALF - 2, HALF - 2), spawn_yaw=225, name="NorthWest", parent="Spawners"),
@@ -62,10 +62,9 @@ def scene():
         parts.reset_key(),
         ambient_sound("ambient_yard"),
     ]
-    scene = level_scene(walls(), [], START, extra, templates=[template],
-                        settings={"navigation": {"agentRadius": 0.4}})
-    scene["materials"].update(parts.MATERIALS)
-    return scene
+    materials = {**LEVEL_MATERIALS, **{k: v for k, v in parts.MATERIALS.items() if k != "Guard"}}
+    return level_scene(walls(), [], START, extra, templates=[template],
+                       settings={"navigation": {"agentRadius": 0.4}}, materials=materials)
 
 
 def main():

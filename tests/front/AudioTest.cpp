@@ -2,6 +2,8 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "front/AudioPlayer.h"
 #include "platform/Log.h"
 
@@ -64,8 +66,28 @@ TEST(AudioPlayer, TheAmbientLoopKeepsItsChannelThroughABurstOfShots) {
   player.play(std::vector<ClipPlay>(3 * front::AudioPlayer::channels, ClipPlay{"gunshot", {0, 0, 0}, 1.0f, 1}), topDown());
   EXPECT_EQ(player.started(), 3 * front::AudioPlayer::channels) << "the oldest shot gives way";
   EXPECT_EQ(Mix_Playing(0), 1) << "the loop still plays";
+  player.setVolume(0.5f);
+  EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 4) << "the options' volume scales the loop too";
   player.keepAmbient({});
   EXPECT_EQ(Mix_Playing(0), 0);
+}
+
+// The options' volume scales every play: silent plays are not started at all.
+TEST(AudioPlayer, TheOptionsVolumeScalesEveryPlay) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  front::AudioPlayer player({FURTIF_SOUNDS_DIR});
+  if (!player.available()) GTEST_SKIP() << "no audio driver";
+  const std::vector<ClipPlay> shot{ClipPlay{"gunshot", {0, 0, 0}, 1.0f, 1}};
+  player.setVolume(0.0f);
+  player.play(shot, topDown());
+  EXPECT_EQ(player.started(), 0);
+  player.setVolume(0.3f);
+  player.play(shot, topDown());
+  EXPECT_EQ(player.started(), 1);
+  player.setVolume(std::nanf(""));
+  EXPECT_EQ(player.volume(), 1.0f);
+  player.setVolume(4.0f);
+  EXPECT_EQ(player.volume(), 1.0f);
 }
 
 }  // namespace
