@@ -15,6 +15,8 @@ CLI::App* addPlayForwarder(CLI::App& app, const std::string& summary) {
   CLI::App* play = app.add_subcommand("play", summary);
   // `--help` and every option belong to the front end, which knows them.
   play->set_help_flag();
+  play->fallthrough(false);
+  play->allow_extras();
   play->prefix_command();
   return play;
 }
