@@ -30,8 +30,6 @@ void startLogOver(sqlite3* connection) {
 
 WalFlusher::WalFlusher(sqlite3* connection, std::filesystem::path file)
     : connection_(connection), file_(std::move(file)) {
-  // Opening is not a frame: the log header of this session is synced now, not by a first write.
-  flush();
   worker_ = std::thread([this] { run(); });
 }
 
@@ -42,7 +40,7 @@ WalFlusher::~WalFlusher() {
   }
   wake_.notify_one();
   worker_.join();
-  flush();
+  if (dirty_) flush();
   sqlite3_close_v2(connection_);
 }
 
@@ -65,6 +63,15 @@ void WalFlusher::requestFlush() {
 
 void WalFlusher::run() {
   std::unique_lock lock(mutex_);
+  // A log left empty by the last session is started over by this one's first write, which would
+  // sync its header on the game's thread; the worker writes it first, unless the run is over
+  // (a short headless run) or a write came first.
+  wake_.wait_for(lock, flushDelay, [this] { return dirty_ || stopping_; });
+  if (!dirty_ && !stopping_) {
+    lock.unlock();
+    flush();
+    lock.lock();
+  }
   while (true) {
     wake_.wait(lock, [this] { return dirty_ || stopping_; });
     if (stopping_) return;  // the destructor flushes
