@@ -20,6 +20,9 @@ long peakMemoryAfter(int frames, const test::TempFolder& folder) {
 }
 
 TEST(HiddenWindow, MemoryStaysFlatOverThousandsOfFrames) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer holds freed memory back, so peak memory grows regardless";
+#endif
   test::TempFolder folder;
   const long after300 = peakMemoryAfter(300, folder);
   const long after3000 = peakMemoryAfter(3000, folder);
