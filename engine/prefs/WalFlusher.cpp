@@ -40,7 +40,8 @@ WalFlusher::~WalFlusher() {
   }
   wake_.notify_one();
   worker_.join();
-  if (dirty_) flush();
+  // The log is not started over at exit: that would only leave a frame for the close to sync.
+  if (dirty_) flush(LogRestart::no);
   sqlite3_close_v2(connection_);
 }
 
@@ -85,7 +86,7 @@ void WalFlusher::run() {
   }
 }
 
-void WalFlusher::flush() {
+void WalFlusher::flush(LogRestart restart) {
   int logFrames = 0;
   int checkpointed = 0;
   const int rc =
@@ -99,7 +100,7 @@ void WalFlusher::flush() {
     }
     return;
   }
-  startLogOver(connection_);
+  if (restart == LogRestart::yes) startLogOver(connection_);
 }
 
 }  // namespace furtif

@@ -39,8 +39,9 @@ class WalFlusher {
   void requestFlush();
 
  private:
+  enum class LogRestart { no, yes };
   void run();
-  void flush();
+  void flush(LogRestart restart = LogRestart::yes);
 
   sqlite3* connection_;
   std::filesystem::path file_;
