@@ -275,23 +275,31 @@ TEST(Preferences, OpeningWaitsForAnotherProcessWritingANewStore) {
   EXPECT_EQ(score, 5) << failure;
 }
 
-// The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.
-TEST(Preferences, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
-  TempFolder folder;
-  fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 1); });
-
+// A child process opens the store, makes `writes` and dies by SIGKILL the moment the last
+// returns: no destructor, no close, no flush.
+void writeThenDieBySigkill(const fs::path& file, const std::function<void(Preferences&)>& writes) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     Preferences prefs(file);
-    prefs.setInt("Score", 2);
-    prefs.setString("lastArme", "ak47");
+    writes(prefs);
     raise(SIGKILL);
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.
+TEST(Preferences, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
+  TempFolder folder;
+  fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 1); });
+
+  writeThenDieBySigkill(file, [](Preferences& prefs) {
+    prefs.setInt("Score", 2);
+    prefs.setString("lastArme", "ak47");
+  });
 
   Preferences prefs(file);
   EXPECT_EQ(prefs.getInt("Score"), 2);
@@ -305,21 +313,13 @@ TEST(Preferences, WritesAcrossBackgroundFlushesSurviveTheProcessBeingKilled) {
   fs::path file = makeStore(folder / "prefs.sqlite3");
   constexpr int writes = 60;
 
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Preferences prefs(file);
+  writeThenDieBySigkill(file, [](Preferences& prefs) {
     for (int i = 1; i <= writes; ++i) {
       prefs.setInt("Score", i);
       prefs.setString("Kill" + std::to_string(i), "ak47");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    raise(SIGKILL);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  });
 
   Preferences prefs(file);
   EXPECT_EQ(prefs.getInt("Score"), writes);
