@@ -187,6 +187,39 @@ void PhysicsStep100MovingGuards(benchmark::State& state) {
 }
 BENCHMARK(PhysicsStep100MovingGuards)->Unit(benchmark::kMicrosecond);
 
+// A frame with nothing moving in a level of N static boxes (a resting player body, a standing
+// kinematic guard): what static colliders cost per frame. Must stay flat in N.
+void StaticCollidersFrame(benchmark::State& state) {
+  bench::BenchWorld bench("physics-static");
+  World& world = bench.world;
+  std::mt19937 random(5);
+  const int boxes = static_cast<int>(state.range(0));
+  // Boxes on a grid over 200 x 200 units, whatever their number.
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(boxes))));
+  const float pitch = 200.0f / static_cast<float>(side);
+  std::uniform_real_distribution<float> extent(0.2f, 0.45f);
+  for (int i = 0; i < boxes; ++i) {
+    GameObject& box = world.createObject("box");
+    box.transform().setPosition({-100.0f + pitch * static_cast<float>(i % side), 1.0f,
+                                 -100.0f + pitch * static_cast<float>(i / side)});
+    box.addComponent<BoxCollider>().size = {extent(random) * pitch, 2.0f, extent(random) * pitch};
+  }
+  GameObject& player = world.createObject("player");
+  player.transform().setPosition({0.37f, 5.0f, 0.41f});
+  player.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  player.addComponent<Rigidbody>().useGravity = false;
+  GameObject& guard = world.createObject("guard");
+  guard.transform().setPosition({3.1f, 5.0f, 2.9f});
+  guard.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  auto& body = guard.addComponent<Rigidbody>();
+  body.isKinematic = true;
+  body.useGravity = false;
+  for (int i = 0; i < 10; ++i) world.step(1.0f / 60.0f);
+  for (auto _ : state) world.step(1.0f / 60.0f);
+  state.counters["colliders"] = world.service<Physics>().colliderCount();
+}
+BENCHMARK(StaticCollidersFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace furtif
 

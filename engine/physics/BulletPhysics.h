@@ -86,6 +86,8 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> queryObject;
   std::unique_ptr<btCollisionObject> simObject;  // stand-in for dynamic bodies to collide with
   bool simKinematic = false;
+  // Index among the children of the simulation's one object of colliders that never moved, or -1.
+  int staticChild = -1;
   std::uint64_t syncedVersion = 0;
 
   // Pose at the end of the last physics step: the start of the next sweep.
@@ -114,7 +116,7 @@ struct BodyProxy {
 
 }  // namespace physics_detail
 
-class BulletPhysics final : public Physics {
+class BulletPhysics final : public Physics, private PoseWatcher {
  public:
   explicit BulletPhysics(World& world);
   ~BulletPhysics() override;
@@ -160,13 +162,23 @@ class BulletPhysics final : public Physics {
 
   void ensureSynced();
   void ensureTrees();
-  void syncAll();
+  void classifyColliders();
+  // Brings every collider whose object moved since the last sync up to date, plus a slice of
+  // the others for edited fields; `everything` checks every collider instead.
+  void syncAll(bool everything = false);
+  void syncObject(GameObject& object);
   bool syncCollider(ColliderProxy& proxy);
+  void poseChanged(Transform& transform) override { movedTransforms_.push_back(&transform); }
+  void watch(Collider& collider);
+  void unwatch(Collider& collider);
   void rebuildShape(ColliderProxy& proxy, const physics_detail::ShapeKey& key);
   void updateWorldGeometry(ColliderProxy& proxy);
   void updateMembership();
   void placeSimObject(ColliderProxy& proxy);
   void removeSimObject(ColliderProxy& proxy);
+  void addStaticChild(ColliderProxy& proxy);
+  void removeStaticChild(ColliderProxy& proxy);
+  void refreshStaticObject();
   void rebuildBody(BodyProxy& body);
   void prepareBodies();
   void writeBackBodies();
@@ -194,12 +206,32 @@ class BulletPhysics final : public Physics {
   std::unique_ptr<btDbvtBroadphase> simBroadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> simWorld_;
+  // Colliders without a body that never moved meet dynamic bodies as children of this one
+  // static object: Bullet walks every object of its world each step, however still.
+  std::unique_ptr<btCompoundShape> staticCompound_;
+  std::unique_ptr<btCollisionObject> staticObject_;
+  std::vector<ColliderProxy*> staticChildren_;
+  bool staticObjectInWorld_ = false;
+  bool staticObjectDirty_ = false;
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
   std::uint64_t nextId_ = 1;
   std::uint64_t nextRevision_ = 1;
   bool membershipDirty_ = true;
+  // Transforms of watched objects moved (or relayered) since the last sync, and the list the
+  // sync walks while new moves land in the first.
+  std::vector<Transform*> movedTransforms_;
+  std::vector<Transform*> movedTaking_;
+  // Where the next slice of the field check starts.
+  std::size_t fieldCheckNext_ = 0;
+  long long fieldCheckedFrame_ = -1;
+  // Colliders that have a body, in registration order: what the step tests for contacts.
+  std::vector<ColliderProxy*> bodyColliders_;
+  // Colliders outside the static tree, in registration order: the movers' tree is built from these.
+  std::vector<ColliderProxy*> movers_;
+  // Whether some collider may have joined or left the static set.
+  bool classifyPending_ = true;
   long long syncedFrame_ = -1;
   bool syncPending_ = true;
 
