@@ -163,6 +163,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   void ensureSynced();
   void ensureTrees();
   void classifyColliders();
+  void sortFanByAngle();
   // Brings every collider whose object moved since the last sync up to date, plus a slice of
   // the others for edited fields; `everything` checks every collider instead.
   void syncAll(bool everything = false);
@@ -250,13 +251,32 @@ class BulletPhysics final : public Physics, private PoseWatcher {
     const ColliderProxy* proxy;
     float distance;                     // horizontal, from the centre to the box
     std::pair<float, float> directions;  // first pseudo-angle and width
+    // The rays on their half-line that point into its box: fanByAngle_[firstRay, endRay) and
+    // [0, endWrapped).
+    std::size_t firstRay;
+    std::size_t endRay;
+    std::size_t endWrapped;
   };
   std::vector<const ColliderProxy*> fanCandidates_;
   std::vector<FanCandidate> fanOrder_;
-  // For each sector of directions, offsets into fanSectorItems_ (indices into fanOrder_).
-  std::vector<int> fanSectorStart_;
-  std::vector<int> fanSectorFill_;
-  std::vector<int> fanSectorItems_;
+  // Each ray of the fan as it is being answered.
+  struct FanRayState {
+    Vector3 direction{0.0f};  // unit
+    Vector3 inverse{0.0f};
+    float best = 0.0f;          // nearest hit so far, or the ray's reach
+    float angle = 0.0f;         // pseudo-angle of its direction, for rays on their half-line
+    float originOffset = 0.0f;  // horizontal distance of its origin from the centre
+    const ColliderProxy* bestProxy = nullptr;
+    physics_detail::RayHitInfo bestHit;
+  };
+  std::vector<FanRayState> fanRays_;
+  // The rays on their half-line from the centre (indices), by pseudo-angle, and their angles.
+  std::vector<int> fanByAngle_;
+  std::vector<float> fanAngles_;
+  // For each bin of pseudo-angles, the position in fanByAngle_ of its first ray.
+  std::vector<std::size_t> fanBinStart_;
+  // The other rays, which meet every candidate.
+  std::vector<int> fanOffLine_;
 
   // The first component refused while a scene loads, which fails the load.
   std::pair<Ref<Component>, std::string> firstRefusal_;
