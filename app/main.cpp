@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "engine/navigation/NavMeshCache.h"
+#include "engine/sim/BakeCommand.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
@@ -46,6 +48,16 @@ CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
   return command;
 }
 
+CLI::App* addBakeCommand(CLI::App& app, furtif::BakeOptions& bake) {
+  auto* command = app.add_subcommand("bake", "Bake the levels' navigation meshes into the navigation cache");
+  command->add_option("--scene", bake.scene, "Only this scene: build-list index, scene name or scene file (.json)")
+      ->type_name("INDEX|NAME|FILE");
+  furtif::cli::addFile(*command, "--cache", bake.cache,
+                       "Cache folder (default: $FURTIF_NAVMESH_CACHE, else the user's cache folder)");
+  command->add_flag("--quiet", bake.quiet, "Print nothing but errors");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +76,9 @@ int main(int argc, char** argv) {
   furtif::SimOptions sim;
   sim.assets = assetsFolder();
   CLI::App* simCommand = addSimCommand(app, sim);
+  furtif::BakeOptions bake;
+  bake.assets = assetsFolder();
+  CLI::App* bakeCommand = addBakeCommand(app, bake);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
@@ -103,6 +118,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Levels load their navigation meshes from the cache `furtif bake` (and the build) fill.
+  furtif::navmesh_cache::setProcessFolder(furtif::navmesh_cache::defaultFolder());
+  if (*bakeCommand) return furtif::runBake(bake, std::cout, std::cerr);
   if (*simCommand) {
     sim.settings = settings;
     return furtif::runSim(sim, std::cout, std::cerr);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/navigation/NavMeshCache.h"
 #include "engine/physics/ColliderGeometry.h"
 #include "engine/scene/SceneError.h"
 #include "platform/Collider.h"
@@ -81,7 +82,7 @@ float readSetting(const Json& section, const std::string& key, float low, float 
 
 }  // namespace
 
-DetourNavigation::DetourNavigation(World& world) : Navigation(world) {
+DetourNavigation::DetourNavigation(World& world) : Navigation(world), cacheFolder_(navmesh_cache::processFolder()) {
   filter_.setIncludeFlags(kWalkableFlag);
   filter_.setExcludeFlags(0);
 }
@@ -262,11 +263,13 @@ void DetourNavigation::bake() {
   // A timing line: echoed, but kept out of the dumped log, which must be the same on every run.
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
-  const std::string outcome = lastBake_.ok() ? (navMesh_ ? "baked " + std::to_string(polygonCount_) + " polygons"
-                                                         : std::string("no mesh baked"))
-                                             : "bake refused";
-  world().log().timing("navigation: " + outcome + " from " + std::to_string(lastColliderCount_) +
-                       " static colliders in " + ms + " ms");
+  const std::string outcome =
+      lastBake_.ok() ? (navMesh_ ? (lastBakeFromCache_ ? "loaded " : "baked ") + std::to_string(polygonCount_) +
+                                       " polygons"
+                                 : std::string("no mesh baked"))
+                     : "bake refused";
+  world().log().timing("navigation: " + outcome + (lastBakeFromCache_ ? " from the cache for " : " from ") +
+                       std::to_string(lastColliderCount_) + " static colliders in " + ms + " ms");
   // Failures are part of the game's outcome, so dumps show them.
   if (!lastBake_.ok()) world().log().error("navigation: " + lastBake_.fault);
 }
@@ -340,6 +343,7 @@ BakeStatus DetourNavigation::bakeSteps() {
   polygonCount_ = 0;
   lastColliderCount_ = 0;
   for (NavMeshAgent* agent : agents_) agent->slot_ = -1;
+  lastBakeFromCache_ = false;
 
   BakeGeometry geometry;
   BakeStatus status = gatherGeometry(world(), geometry);
@@ -348,18 +352,38 @@ BakeStatus DetourNavigation::bakeSteps() {
   Build build;
   build.cfg = makeConfig(settings_);
   if (status = sizeGrid(geometry, build.cfg); !status.ok()) return status;
+  const std::uint64_t key = navmesh_cache::keyOf(geometry.vertices, geometry.indices, settings_);
+  if (loadCached(key)) {
+    lastBakeFromCache_ = true;
+    labelIslands();
+    rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
+    return status;
+  }
   if (status = rasterize(build, geometry); !status.ok()) return status;
   if (status = buildRegions(build); !status.ok()) return status;
   if (status = buildPolygons(build); !status.ok()) return status;
   if (build.polyMesh->npolys == 0) return status;  // nothing walkable: no mesh, no fault
-  if (status = createDetourMesh(*build.polyMesh, *build.detail, build.cfg); !status.ok()) return status;
+  navmesh_cache::Entry entry;
+  entry.tiles.emplace_back();
+  if (status = createDetourMesh(*build.polyMesh, *build.detail, build.cfg, entry.tiles.back()); !status.ok()) {
+    return status;
+  }
+  const dtNavMeshParams* params = navMesh_->getParams();
+  entry.params.assign(reinterpret_cast<const unsigned char*>(params),
+                      reinterpret_cast<const unsigned char*>(params) + sizeof(dtNavMeshParams));
+  entry.surfaceDrop = surfaceDrop_;
+  entry.polygonCount = polygonCount_;
+  // A cache that cannot be written costs the next load a bake, nothing more.
+  if (std::string fault = navmesh_cache::save(cacheFolder_, key, entry); !fault.empty()) {
+    world().log().debug("navigation: " + fault);
+  }
   labelIslands();
   rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
   return status;
 }
 
 BakeStatus DetourNavigation::createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
-                                              const rcConfig& cfg) {
+                                              const rcConfig& cfg, std::vector<unsigned char>& tileData) {
   dtNavMeshCreateParams params{};
   params.verts = pmesh.verts;
   params.vertCount = pmesh.nverts;
@@ -384,18 +408,57 @@ BakeStatus DetourNavigation::createDetourMesh(const rcPolyMesh& pmesh, const rcP
   unsigned char* navData = nullptr;
   int navDataSize = 0;
   if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) return BakeStatus::failed("bake failed (Detour data)");
+  tileData.assign(navData, navData + navDataSize);
+  dtFree(navData);
+  // One tile over the whole level, as Detour's single-tile set-up lays it out.
+  const auto* header = reinterpret_cast<const dtMeshHeader*>(tileData.data());
+  dtNavMeshParams meshParams{};
+  rcVcopy(meshParams.orig, header->bmin);
+  meshParams.tileWidth = header->bmax[0] - header->bmin[0];
+  meshParams.tileHeight = header->bmax[2] - header->bmin[2];
+  meshParams.maxTiles = 1;
+  meshParams.maxPolys = header->polyCount;
+  std::vector<std::vector<unsigned char>> tiles{tileData};
+  if (BakeStatus status = installMesh(meshParams, tiles); !status.ok()) return status;
+  polygonCount_ = pmesh.npolys;
+  surfaceDrop_ = cfg.ch;
+  return BakeStatus::success();
+}
+
+BakeStatus DetourNavigation::installMesh(const dtNavMeshParams& params, std::vector<std::vector<unsigned char>>& tiles) {
   std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
-  if (!mesh || dtStatusFailed(mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
-    dtFree(navData);
-    return BakeStatus::failed("bake failed (Detour init)");
+  if (!mesh || dtStatusFailed(mesh->init(&params))) return BakeStatus::failed("bake failed (Detour init)");
+  for (const auto& tile : tiles) {
+    const int size = static_cast<int>(tile.size());
+    auto* data = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
+    if (!data) return BakeStatus::failed("bake failed: no memory for the mesh");
+    std::memcpy(data, tile.data(), tile.size());
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(data);
+      return BakeStatus::failed("bake failed (Detour tile)");
+    }
   }
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
   if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return BakeStatus::failed("bake failed (Detour query)");
   navMesh_ = std::move(mesh);
   query_ = std::move(query);
-  polygonCount_ = pmesh.npolys;
-  surfaceDrop_ = cfg.ch;
   return BakeStatus::success();
+}
+
+// A cached mesh for this content, if the cache has a sound one.
+bool DetourNavigation::loadCached(std::uint64_t key) {
+  std::optional<navmesh_cache::Entry> entry = navmesh_cache::load(cacheFolder_, key);
+  if (!entry || entry->params.size() != sizeof(dtNavMeshParams) || entry->tiles.empty()) return false;
+  dtNavMeshParams params{};
+  std::memcpy(&params, entry->params.data(), sizeof params);
+  if (!installMesh(params, entry->tiles).ok()) {
+    navMesh_.reset();
+    query_.reset();
+    return false;
+  }
+  polygonCount_ = entry->polygonCount;
+  surfaceDrop_ = entry->surfaceDrop;
+  return true;
 }
 
 // Polygons that can reach each other share an island number.

@@ -5,6 +5,7 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ class DetourNavigation final : public Navigation {
   // Rebakes; a refusal or failure leaves no mesh and is logged as an error (dumps show it).
   void bake() override;
   const BakeStatus& lastBake() const { return lastBake_; }
+  // Where baked meshes are kept (navmesh_cache); empty: every bake bakes and keeps nothing.
+  void setCacheFolder(std::filesystem::path folder) { cacheFolder_ = std::move(folder); }
+  const std::filesystem::path& cacheFolder() const { return cacheFolder_; }
+  // Whether the last bake found its mesh in the cache.
+  bool lastBakeFromCache() const { return lastBakeFromCache_; }
   bool hasNavMesh() const override { return navMesh_ != nullptr; }
   int polygonCount() const override { return polygonCount_; }
   double lastBakeMilliseconds() const override { return lastBakeMs_; }
@@ -90,7 +96,10 @@ class DetourNavigation final : public Navigation {
   };
 
   BakeStatus bakeSteps();
-  BakeStatus createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg);
+  BakeStatus createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg,
+                              std::vector<unsigned char>& tileData);
+  bool loadCached(std::uint64_t key);
+  BakeStatus installMesh(const dtNavMeshParams& params, std::vector<std::vector<unsigned char>>& tiles);
   void rebuildCrowd(int capacity);
   bool placeAgent(NavMeshAgent& agent);
   dtCrowdAgentParams paramsOf(const NavMeshAgent& agent) const;
@@ -114,6 +123,8 @@ class DetourNavigation final : public Navigation {
   double lastBakeMs_ = 0.0;
   int lastColliderCount_ = 0;
   BakeStatus lastBake_;
+  std::filesystem::path cacheFolder_;
+  bool lastBakeFromCache_ = false;
   std::vector<NavMeshAgent*> agents_;  // registration order
   // The copy updateAgents walks, kept so that a frame allocates nothing.
   std::vector<NavMeshAgent*> agentsWalked_;

@@ -1,0 +1,126 @@
+// Navigation meshes kept in a cache folder: a level bakes once, loads the same mesh after, and
+// bakes again when its walls, its settings or the file change; `furtif bake` fills the cache for
+// the whole build list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/navigation/DetourNavigation.h"
+#include "engine/navigation/NavMeshCache.h"
+#include "platform/BoxCollider.h"
+#include "platform/NavMeshAgent.h"
+#include "tests/physics/PhysicsTestScene.h"
+#include "tests/support/RunFurtif.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+int filesIn(const std::filesystem::path& folder) {
+  if (!std::filesystem::exists(folder)) return 0;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+  return count;
+}
+
+// A room with a wall, baked with the cache in `folder`; `wallLength` changes the level.
+struct CachedLevel {
+  CachedLevel(const std::filesystem::path& folder, float wallLength = 12.0f, float cellSize = 0.2f) {
+    test::addBox(*w, "floor", {0, -0.5f, 0}, {20, 1, 20});
+    test::addBox(*w, "wall", {0, 1, 0}, {wallLength, 2, 0.5f});
+    navigation().setCacheFolder(folder);
+    NavMeshSettings settings;
+    settings.cellSize = cellSize;
+    navigation().setSettings(settings);
+    w->service<Physics>().syncTransforms();
+    navigation().bake();
+  }
+  DetourNavigation& navigation() { return static_cast<DetourNavigation&>(w->service<Navigation>()); }
+  // Where an agent crossing the wall stands after 3 s.
+  Vector3 walked() {
+    GameObject& guard = w->createObject("guard");
+    guard.transform().setPosition({-3, 0, -6});
+    NavMeshAgent& agent = guard.addComponent<NavMeshAgent>();
+    agent.setDestination({3, 0, 6});
+    w.run(180, 1.0f / 60.0f);
+    return guard.transform().position();
+  }
+  test::TestWorld w;
+};
+
+TEST(NavMeshCache, ALevelBakesOnceThenLoadsTheSameMesh) {
+  test::TempFolder cache;
+  CachedLevel first(cache.path());
+  EXPECT_FALSE(first.navigation().lastBakeFromCache());
+  EXPECT_EQ(filesIn(cache.path()), 1);
+  CachedLevel second(cache.path());
+  EXPECT_TRUE(second.navigation().lastBakeFromCache());
+  EXPECT_EQ(second.navigation().polygonCount(), first.navigation().polygonCount());
+  EXPECT_EQ(second.navigation().calculatePath({-5, 0, -5}, {5, 0, 5}),
+            first.navigation().calculatePath({-5, 0, -5}, {5, 0, 5}));
+  EXPECT_EQ(second.walked(), first.walked()) << "a loaded mesh walks bit for bit like a baked one";
+}
+
+TEST(NavMeshCache, ChangedWallsOrSettingsBakeAgain) {
+  test::TempFolder cache;
+  CachedLevel original(cache.path());
+  CachedLevel longerWall(cache.path(), 14.0f);
+  EXPECT_FALSE(longerWall.navigation().lastBakeFromCache());
+  EXPECT_NE(longerWall.navigation().calculatePath({-6.5f, 0, -3}, {-6.5f, 0, 3}),
+            original.navigation().calculatePath({-6.5f, 0, -3}, {-6.5f, 0, 3}));
+  CachedLevel finerCells(cache.path(), 12.0f, 0.15f);
+  EXPECT_FALSE(finerCells.navigation().lastBakeFromCache());
+  EXPECT_EQ(filesIn(cache.path()), 3);
+  CachedLevel again(cache.path(), 14.0f);
+  EXPECT_TRUE(again.navigation().lastBakeFromCache());
+}
+
+TEST(NavMeshCache, ADamagedOrForeignFileIsBakedOverAndAnUnwritableFolderOnlyCostsTheCache) {
+  test::TempFolder cache;
+  CachedLevel original(cache.path());
+  const auto file = std::filesystem::directory_iterator(cache.path())->path();
+  const auto size = std::filesystem::file_size(file);
+  for (const auto& damage : {std::string("truncated"), std::string("flipped"), std::string("empty")}) {
+    SCOPED_TRACE(damage);
+    if (damage == "truncated") std::filesystem::resize_file(file, size / 2);
+    if (damage == "empty") std::filesystem::resize_file(file, 0);
+    if (damage == "flipped") {
+      std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+      bytes.seekp(static_cast<std::streamoff>(size / 2));
+      bytes.put('\x5a');
+    }
+    CachedLevel reloaded(cache.path());
+    EXPECT_FALSE(reloaded.navigation().lastBakeFromCache());
+    EXPECT_EQ(reloaded.navigation().polygonCount(), original.navigation().polygonCount());
+    CachedLevel rewritten(cache.path());
+    EXPECT_TRUE(rewritten.navigation().lastBakeFromCache());
+  }
+  const auto notAFolder = cache / "plain-file";
+  std::ofstream(notAFolder) << "x";
+  CachedLevel uncached(notAFolder / "cache");
+  EXPECT_TRUE(uncached.navigation().hasNavMesh());
+  EXPECT_FALSE(uncached.navigation().lastBakeFromCache());
+}
+
+TEST(BakeCommand, FillsTheCacheForTheBuildListThenFindsItUpToDate) {
+  test::TempFolder cache;
+  const auto first = test::runFurtif({"bake", "--cache", cache.path().string()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("Niveau1: "), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("baked in"), std::string::npos) << first.out;
+  EXPECT_GE(filesIn(cache.path()), 2);
+  const auto second = test::runFurtif({"bake", "--cache", cache.path().string()});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out.find("baked in"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("Niveau1: "), std::string::npos);
+  EXPECT_NE(second.out.find("up to date"), std::string::npos);
+  const auto unknown = test::runFurtif({"bake", "--cache", cache.path().string(), "--scene", "Niveau99"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("Niveau99"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+}  // namespace furtif
