@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/navigation/NavMeshCache.h"
 #include "platform/Navigation.h"
 #include "platform/NavMeshAgent.h"
 
@@ -20,6 +21,10 @@ struct rcPolyMeshDetail;
 namespace furtif {
 
 class Collider;
+
+namespace navigation_detail {
+struct BakeGeometry;
+}
 
 // What the bake takes at most (docs/limits.md): past these it refuses the scene, naming a
 // collider, instead of letting Recast overflow its grid arithmetic or eat the machine.
@@ -99,12 +104,15 @@ class DetourNavigation final : public Navigation {
   BakeStatus createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg,
                               std::vector<unsigned char>& tileData);
   bool loadCached(std::uint64_t key);
+  BakeStatus bakeTiles(const navigation_detail::BakeGeometry& geometry, const rcConfig& whole, navmesh_cache::Entry& entry);
   BakeStatus installMesh(const dtNavMeshParams& params, std::vector<std::vector<unsigned char>>& tiles);
   void rebuildCrowd(int capacity);
   bool placeAgent(NavMeshAgent& agent);
   dtCrowdAgentParams paramsOf(const NavMeshAgent& agent) const;
   bool nearestPoly(Vector3 point, float maxDistance, dtPolyRef& ref, Vector3& nearest) const;
   int islandOf(dtPolyRef ref) const;
+  // The polygon's number across all tiles, or -1.
+  int polygonIndex(dtPolyRef ref) const;
   void labelIslands();
   void moveObject(NavMeshAgent& agent, const dtCrowdAgent& state, float deltaSeconds);
   // Recast lifts its mesh one cell above the surface it was built from; what we hand out is put
@@ -116,7 +124,8 @@ class DetourNavigation final : public Navigation {
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
   dtQueryFilter filter_;
-  std::vector<int> islands_;  // by polygon index of the single tile
+  std::vector<int> islands_;       // by polygon index across tiles
+  std::vector<int> tileFirstPoly_;  // by tile index: the index of its first polygon; one more at the end
   float surfaceDrop_ = 0.0f;
   int crowdCapacity_ = 0;
   int polygonCount_ = 0;

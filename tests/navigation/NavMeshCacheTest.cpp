@@ -124,3 +124,54 @@ TEST(BakeCommand, FillsTheCacheForTheBuildListThenFindsItUpToDate) {
 
 }  // namespace
 }  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// A 120 x 120 level is baked in tiles side by side. Its paths cross the tile seams, a walled
+// yard stays its own island across them, and the cache keeps every tile.
+struct LargeLevel {
+  explicit LargeLevel(const std::filesystem::path& cache) {
+    test::addBox(*w, "floor", {0, -0.5f, 0}, {120, 1, 120});
+    // A long wall across several tiles, and a closed yard around (30, 30).
+    test::addBox(*w, "wall", {0, 1, 0}, {100, 2, 0.5f});
+    test::addBox(*w, "yardN", {30, 1, 34}, {8.5f, 2, 0.5f});
+    test::addBox(*w, "yardS", {30, 1, 26}, {8.5f, 2, 0.5f});
+    test::addBox(*w, "yardE", {34, 1, 30}, {0.5f, 2, 8.5f});
+    test::addBox(*w, "yardW", {26, 1, 30}, {0.5f, 2, 8.5f});
+    navigation().setCacheFolder(cache);
+    w->service<Physics>().syncTransforms();
+    navigation().bake();
+  }
+  DetourNavigation& navigation() { return static_cast<DetourNavigation&>(w->service<Navigation>()); }
+  test::TestWorld w;
+};
+
+float pathLength(const std::vector<Vector3>& corners) {
+  float length = 0.0f;
+  for (std::size_t i = 1; i < corners.size(); ++i) length += glm::length(corners[i] - corners[i - 1]);
+  return length;
+}
+
+TEST(TiledBake, ALargeLevelsTilesJoinIntoOneMesh) {
+  test::TempFolder cache;
+  LargeLevel level(cache.path());
+  ASSERT_TRUE(level.navigation().hasNavMesh());
+  const auto around = level.navigation().calculatePath({-40, 0, -20}, {-40, 0, 20});
+  ASSERT_FALSE(around.empty());
+  EXPECT_LT(glm::length(around.back() - Vector3(-40, 0, 20)), 0.3f) << "across the seams, round the wall's end";
+  EXPECT_GT(pathLength(around), 44.0f) << "round the wall's end at x = -50, not through it (40)";
+  // The yard is its own island: a guard outside heading into it stops at the nearest point it can reach.
+  GameObject& guard = level.w->createObject("guard");
+  guard.transform().setPosition({20, 0, 20});
+  NavMeshAgent& agent = guard.addComponent<NavMeshAgent>();
+  ASSERT_TRUE(agent.setDestination({30, 0, 30}));
+  EXPECT_GT(glm::length(agent.destination() - Vector3(30, 0, 30)), 3.5f);
+  LargeLevel loaded(cache.path());
+  EXPECT_TRUE(loaded.navigation().lastBakeFromCache());
+  EXPECT_EQ(loaded.navigation().polygonCount(), level.navigation().polygonCount());
+  EXPECT_EQ(loaded.navigation().calculatePath({-40, 0, -20}, {-40, 0, 20}), around);
+}
+
+}  // namespace
+}  // namespace furtif
