@@ -88,19 +88,21 @@ void NPCSensor_Sight::GetTargetInSight() {
   const Vector3 position = transform().position();
   const Vector3 forward = transform().forward();
   world().service<Physics>().overlapSphereInto(inRange_, position, SIGHT_MAX_DISTANCE, layers::all);
+  const std::uint32_t playerTag = world().internTag("Player");
+  // Each collider writes its colour in turn, so the last one's stays: it alone is written.
+  const Color* last = nullptr;
   for (Collider* collider : inRange_) {
     const Transform& candidate = collider->transform();
     // The angle decides only for the player; other colliders skip its arc cosine.
-    const bool seen = collider->gameObject().compareTag("Player") &&
+    const bool seen = collider->gameObject().tagId() == playerTag &&
                       angleBetween(candidate.position() - position, forward) < SIGHT_DIRECT_ANGLE &&
                       TargetInSight(candidate, SIGHT_MAX_DISTANCE);
     if (seen) {
       if (NPC_Enemy* enemy = npcBase.get()) enemy->SetTargetPos(candidate.position());
-      setConeColor(attackColor);
-    } else {
-      setConeColor(idleColor);
     }
+    last = seen ? &attackColor : &idleColor;
   }
+  if (last) setConeColor(*last);
 }
 
 bool NPCSensor_Sight::TargetInSight(const Transform& target, float distance) {

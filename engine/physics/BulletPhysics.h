@@ -244,7 +244,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   std::vector<physics_detail::ColliderTree::Item> treeItemsStill_;
   std::vector<physics_detail::ColliderTree::Item> treeItemsMoving_;
   // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
-  std::vector<const ColliderProxy*> overlapFound_;
+  std::vector<std::pair<std::uint64_t, Collider*>> overlapFound_;
   // Scratch of raycastFan: the colliders near the fan, nearest first, with the directions from
   // the fan's centre that meet their boxes.
   struct FanCandidate {

@@ -490,16 +490,17 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   ensureTrees();
   radius = std::max(radius, 0.0f);
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
-  std::vector<const ColliderProxy*>& found = overlapFound_;
+  // Sorted by id kept beside each entry: no pointer chasing while sorting.
+  auto& found = overlapFound_;
   found.clear();
   auto visit = [&](const ColliderProxy& proxy) {
-    if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.push_back(&proxy);
+    if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.emplace_back(proxy.id, proxy.collider);
   };
   staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
   moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
-  std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->id < b->id; });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   colliders.clear();
-  for (const auto* p : found) colliders.push_back(p->collider);
+  for (const auto& [id, collider] : found) colliders.push_back(collider);
 }
 
 void BulletPhysics::drawColliders(DebugDraw& draw) {
