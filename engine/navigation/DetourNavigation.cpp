@@ -440,7 +440,12 @@ BakeStatus DetourNavigation::bakeTiles(const BakeGeometry& geometry, const rcCon
   std::atomic<int> next{0};
   auto work = [&] {
     for (int i = next++; i < count; i = next++) {
-      results[static_cast<std::size_t>(i)] = bakeTile(geometry, whole, settings_, i % tilesX, i / tilesX);
+      // An exception must not leave its thread: it becomes the tile's failure.
+      try {
+        results[static_cast<std::size_t>(i)] = bakeTile(geometry, whole, settings_, i % tilesX, i / tilesX);
+      } catch (const std::exception&) {
+        results[static_cast<std::size_t>(i)].status = BakeStatus::failed("bake failed: no memory for a tile");
+      }
     }
   };
   const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, count);

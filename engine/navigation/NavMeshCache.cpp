@@ -116,7 +116,12 @@ std::filesystem::path fileFor(const std::filesystem::path& folder, std::uint64_t
 
 std::optional<Entry> load(const std::filesystem::path& folder, std::uint64_t key) {
   if (folder.empty()) return std::nullopt;
-  std::ifstream in(fileFor(folder, key), std::ios::binary);
+  const std::filesystem::path file = fileFor(folder, key);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  // Not a regular file, or larger than any mesh within the bake's limits: not ours.
+  if (ec || size > 4 * kMaxBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return std::nullopt;
