@@ -90,6 +90,9 @@ BulletPhysics::BulletPhysics(World& world) : Physics(world) {
   queryDispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   queryPairs_ = std::make_unique<btNullPairCache>();
   queryBroadphase_ = std::make_unique<btDbvtBroadphase>(queryPairs_.get());
+  // Its tree of still colliders is built as they come; re-balancing one percent of it every step
+  // would cost each step in proportion to the level's walls.
+  queryBroadphase_->m_fupdates = 0;
   queryWorld_ = std::make_unique<btCollisionWorld>(queryDispatcher_.get(), queryBroadphase_.get(), config_.get());
 
   simDispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
