@@ -413,8 +413,13 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     return a.distance < b.distance || (a.distance == b.distance && a.proxy->id < b.proxy->id);
   });
 
+  // A candidate a ray points into almost always meets its box: only Bullet's costlier mesh
+  // test is worth a box test first.
   auto test = [&](FanRayState& ray, const Vector3& origin, const ColliderProxy& proxy) {
-    if (!rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) return;
+    if (proxy.key.kind == ColliderShape::Mesh &&
+        !rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) {
+      return;
+    }
     RayHitInfo hit;
     if (!sweep(proxy, origin, ray.direction, ray.best, 0.0f, hit)) return;
     if (!ray.bestProxy || hit.distance < ray.bestHit.distance ||
