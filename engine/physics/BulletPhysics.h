@@ -245,17 +245,16 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   std::vector<physics_detail::ColliderTree::Item> treeItemsMoving_;
   // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
   std::vector<std::pair<std::uint64_t, Collider*>> overlapFound_;
-  // Scratch of raycastFan: the colliders near the fan, nearest first, with the directions from
-  // the fan's centre that meet their boxes.
+  // Scratch of raycastFan: the colliders near the fan, nearest first, with the rays that point
+  // into their boxes.
   struct FanCandidate {
     const ColliderProxy* proxy;
-    float distance;                     // horizontal, from the centre to the box
-    std::pair<float, float> directions;  // first pseudo-angle and width
+    float distance;  // horizontal, from the centre to the box
     // The rays on their half-line that point into its box: fanByAngle_[firstRay, endRay) and
     // [0, endWrapped).
-    std::size_t firstRay;
-    std::size_t endRay;
-    std::size_t endWrapped;
+    std::uint32_t firstRay;
+    std::uint32_t endRay;
+    std::uint32_t endWrapped;
   };
   std::vector<const ColliderProxy*> fanCandidates_;
   std::vector<FanCandidate> fanOrder_;

@@ -407,7 +407,8 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     const auto directions = directionsInto(proxy->aabbLo, proxy->aabbHi, center);
     const RayRanges ranges = raysInto(directions);
     if (allOnLine && ranges.empty()) continue;
-    fanOrder_.push_back({proxy, distance, directions, ranges.begin[0], ranges.end[0], ranges.end[1]});
+    fanOrder_.push_back({proxy, distance, static_cast<std::uint32_t>(ranges.begin[0]),
+                         static_cast<std::uint32_t>(ranges.end[0]), static_cast<std::uint32_t>(ranges.end[1])});
   }
   std::sort(fanOrder_.begin(), fanOrder_.end(), [](const FanCandidate& a, const FanCandidate& b) {
     return a.distance < b.distance || (a.distance == b.distance && a.proxy->id < b.proxy->id);
