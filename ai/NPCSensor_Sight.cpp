@@ -139,8 +139,12 @@ void NPCSensor_Sight::InitFoV() {
 void NPCSensor_Sight::UpdateFoV() {
   if (!mesh) return;
   BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, fov_);
-  mesh->setVertices(fov_.vertices);
-  mesh->setIndices(fov_.indices);
+  // Swapped in rather than copied: the lists trade places each frame, neither allocates, and a
+  // frame touches half the memory (it adds up over a level of guards).
+  mesh->vertices.swap(fov_.vertices);
+  mesh->indices.swap(fov_.indices);
+  mesh->uv.resize(mesh->vertices.size(), Vector2(0.0f));
+  ++mesh->version;
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
