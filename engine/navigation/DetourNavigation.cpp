@@ -340,9 +340,11 @@ BakeStatus buildPolygons(Build& b) {
 namespace {
 
 // Levels whose grid is larger than this are baked in square tiles of kTileCells, all at once on
-// every core; smaller ones (up to 80 x 80 units at the default cell size) stay one tile.
-constexpr long long kTiledAboveCells = 400LL * 400LL;
+// every core; smaller ones (up to 100 x 100 units at the default cell size, every level shipped
+// so far) stay one tile.
+constexpr long long kTiledAboveCells = 500LL * 500LL;
 constexpr int kTileCells = 128;
+constexpr std::uint64_t kBakeLayout = (static_cast<std::uint64_t>(kTiledAboveCells) << 16) | kTileCells;
 
 bool tiledBake(const rcConfig& cfg) { return static_cast<long long>(cfg.width) * cfg.height > kTiledAboveCells; }
 
@@ -499,7 +501,7 @@ BakeStatus DetourNavigation::bakeSteps() {
   Build build;
   build.cfg = makeConfig(settings_);
   if (status = sizeGrid(geometry, build.cfg); !status.ok()) return status;
-  const std::uint64_t key = navmesh_cache::keyOf(geometry.vertices, geometry.indices, settings_);
+  const std::uint64_t key = navmesh_cache::keyOf(geometry.vertices, geometry.indices, settings_, kBakeLayout);
   if (loadCached(key)) {
     lastBakeFromCache_ = true;
     labelIslands();

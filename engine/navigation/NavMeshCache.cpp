@@ -14,7 +14,7 @@ namespace {
 
 constexpr char kMagic[4] = {'F', 'N', 'A', 'V'};
 // Raised whenever the bake, the file layout or the Detour data change meaning.
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 // A tile larger than this is a damaged file, not a mesh.
 constexpr std::uint64_t kMaxBytes = 256ull << 20;
 
@@ -92,9 +92,11 @@ std::filesystem::path defaultFolder() {
 const std::filesystem::path& processFolder() { return folderOfProcess(); }
 void setProcessFolder(std::filesystem::path folder) { folderOfProcess() = std::move(folder); }
 
-std::uint64_t keyOf(std::span<const Vector3> vertices, std::span<const int> indices, const NavMeshSettings& settings) {
+std::uint64_t keyOf(std::span<const Vector3> vertices, std::span<const int> indices, const NavMeshSettings& settings,
+                    std::uint64_t layout) {
   Hash hash;
   hash.mixValue(kFormat);
+  hash.mixValue(layout);
   hash.mixValue(settings.agentRadius);
   hash.mixValue(settings.agentHeight);
   hash.mixValue(settings.agentClimb);

@@ -24,8 +24,10 @@ std::filesystem::path defaultFolder();
 const std::filesystem::path& processFolder();
 void setProcessFolder(std::filesystem::path folder);
 
-// Content hash of a bake's input.
-std::uint64_t keyOf(std::span<const Vector3> vertices, std::span<const int> indices, const NavMeshSettings& settings);
+// Content hash of a bake's input; `layout` stands for the bake's own choices (its tiling), so
+// that changing them never hands out a mesh baked the other way.
+std::uint64_t keyOf(std::span<const Vector3> vertices, std::span<const int> indices, const NavMeshSettings& settings,
+                    std::uint64_t layout);
 std::filesystem::path fileFor(const std::filesystem::path& folder, std::uint64_t key);
 
 // What a mesh file holds: Detour's mesh parameters (raw), its tiles' data, and our own figures.

@@ -10,6 +10,7 @@
 
 #include "engine/navigation/DetourNavigation.h"
 #include "engine/navigation/NavMeshCache.h"
+#include "engine/scene/SceneLoader.h"
 #include "platform/BoxCollider.h"
 #include "platform/NavMeshAgent.h"
 #include "tests/physics/PhysicsTestScene.h"
@@ -171,6 +172,36 @@ TEST(TiledBake, ALargeLevelsTilesJoinIntoOneMesh) {
   EXPECT_TRUE(loaded.navigation().lastBakeFromCache());
   EXPECT_EQ(loaded.navigation().polygonCount(), level.navigation().polygonCount());
   EXPECT_EQ(loaded.navigation().calculatePath({-40, 0, -20}, {-40, 0, 20}), around);
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// Every scene of the build list: the mesh loaded from the cache is the one its bake makes.
+TEST(NavMeshCache, EveryShippedSceneLoadsTheMeshItsBakeMakes) {
+  test::TempFolder cache;
+  const std::vector<SceneEntry> scenes = loadBuildList(test::asset("scenes.json"));
+  for (int index = 0; index < static_cast<int>(scenes.size()); ++index) {
+    SCOPED_TRACE(scenes[static_cast<std::size_t>(index)].name);
+    auto loadWithCache = [&](test::TestWorld& w) {
+      auto* navigation = &static_cast<DetourNavigation&>(w->service<Navigation>());
+      navigation->setCacheFolder(cache.path());
+      w->loadSceneNow(index);
+      return navigation;
+    };
+    test::TestWorld baked(1, scenes);
+    test::TestWorld loaded(1, scenes);
+    DetourNavigation* first = loadWithCache(baked);
+    DetourNavigation* second = loadWithCache(loaded);
+    if (!first->hasNavMesh()) continue;
+    EXPECT_FALSE(first->lastBakeFromCache());
+    EXPECT_TRUE(second->lastBakeFromCache());
+    EXPECT_EQ(second->polygonCount(), first->polygonCount());
+    EXPECT_EQ(second->calculatePath({-15, 0, -15}, {15, 0, 15}), first->calculatePath({-15, 0, -15}, {15, 0, 15}));
+  }
 }
 
 }  // namespace
