@@ -1,16 +1,24 @@
 // furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window.
+//
+// Built twice: `furtif`, the headless program, which links no SDL, GL or audio and hands
+// `furtif play` to `furtif-play` (the same commands with the window front end linked in).
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
 
 #include "bot/BotCommand.h"
+#include "engine/navigation/NavMeshCache.h"
+#include "engine/sim/BakeCommand.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
 #include "platform/Log.h"
 #include "platform/ui/Sprite.h"
-#ifdef FURTIF_HAVE_FRONT
+#if defined(FURTIF_HAVE_FRONT) || defined(FURTIF_PLAY_PROGRAM)
 #include "front/PlayCommand.h"
+#endif
+#ifdef FURTIF_PLAY_PROGRAM
+#include "app/PlayLauncher.h"
 #endif
 
 namespace {
@@ -56,6 +64,16 @@ CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
   return command;
 }
 
+CLI::App* addBakeCommand(CLI::App& app, furtif::BakeOptions& bake) {
+  auto* command = app.add_subcommand("bake", "Bake the levels' navigation meshes into the navigation cache");
+  command->add_option("--scene", bake.scene, "Only this scene: build-list index, scene name or scene file (.json)")
+      ->type_name("INDEX|NAME|FILE");
+  furtif::cli::addFile(*command, "--cache", bake.cache,
+                       "Cache folder (default: $FURTIF_NAVMESH_CACHE, else the user's cache folder)");
+  command->add_flag("--quiet", bake.quiet, "Print nothing but errors");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,12 +96,18 @@ int main(int argc, char** argv) {
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;
   CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
+  furtif::BakeOptions bake;
+  bake.assets = assetsFolder();
+  CLI::App* bakeCommand = addBakeCommand(app, bake);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
   play.assets = assetsFolder();
   play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
+#endif
+#ifdef FURTIF_PLAY_PROGRAM
+  CLI::App* playForwarder = furtif::app::addPlayForwarder(app, furtif::front::playSummary);
 #endif
 
   try {
@@ -108,6 +132,9 @@ int main(int argc, char** argv) {
     printCommands(app, std::cerr);
     return 2;
   }
+#ifdef FURTIF_PLAY_PROGRAM
+  if (*playForwarder) return furtif::app::execFrontEnd(FURTIF_PLAY_PROGRAM, argv, std::cerr);
+#endif
 
   furtif::GameSettings settings;
   try {
@@ -117,6 +144,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Levels load their navigation meshes from the cache `furtif bake` (and the build) fill.
+  furtif::navmesh_cache::setProcessFolder(furtif::navmesh_cache::defaultFolder());
+  if (*bakeCommand) return furtif::runBake(bake, std::cout, std::cerr);
   if (*simCommand) {
     sim.settings = settings;
     return furtif::runSim(sim, std::cout, std::cerr);
