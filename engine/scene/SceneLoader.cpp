@@ -1,5 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
+#include "engine/scene/TiledMapImporter.h"
+
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -271,13 +273,43 @@ class SceneReader final : public FieldReader {
   bool inTemplate_ = false;
 };
 
-}  // namespace
+// The folder a scene file's asset paths are relative to: the nearest one above it that holds the
+// build list, or the file's own folder.
+std::filesystem::path assetsFolderOf(const std::filesystem::path& file) {
+  std::error_code error;
+  for (auto folder = std::filesystem::absolute(file, error).parent_path(); !error; folder = folder.parent_path()) {
+    if (std::filesystem::exists(folder / "scenes.json", error)) return folder;
+    if (folder == folder.parent_path()) break;
+  }
+  return file.parent_path();
+}
 
-ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
-  const Json root = readJsonFile(file);
+ScenePlaces loadDocument(World& world, const Json& root, const std::filesystem::path& file) {
   SceneReader reader(world, file);
   reader.load(root);
   return reader.places();
+}
+
+// A map becomes a scene document first; what the loader then refuses is named at the map's place
+// it was made from.
+ScenePlaces loadMapInto(World& world, const std::filesystem::path& file) {
+  const ImportedMap imported = importTiledMap(file, assetsFolderOf(file));
+  ScenePlaces places;
+  try {
+    places = loadDocument(world, imported.scene, file);
+  } catch (const SceneError& e) {
+    if (e.file() != file) throw;
+    throw SceneError(file, imported.mapPlaceOf(e.where()), e.fault());
+  }
+  for (auto& [component, place] : places) place = imported.mapPlaceOf(place);
+  return places;
+}
+
+}  // namespace
+
+ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
+  if (isTiledMapFile(file)) return loadMapInto(world, file);
+  return loadDocument(world, readJsonFile(file), file);
 }
 
 std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file) {
