@@ -453,6 +453,24 @@ TEST(TiledMap, FlipBitsBase64GroupsAndTheClassKeyAreRead) {
   EXPECT_EQ(map.mapPlaceOf("objects[5].children[0]"), "layers[2].layers[0].objects[2]");
 }
 
+TEST(TiledMap, RotatedPropTurnsAboutTheCornerTiledTurnsItAbout) {
+  test::TempFolder folder;
+  // 2 x 1 tiles at (64, 0), turned 90 degrees clockwise about its top-left corner: it now runs
+  // down the screen from there, centred on pixel (48, 32).
+  const ImportedMap map = importChanged(
+      [](Json& m) {
+        objectAt(m, 3) = {{"id", 4}, {"type", "Prop"}, {"x", 64}, {"y", 0}, {"width", 64}, {"height", 32}, {"rotation", 90},
+                          {"properties", {{{"name", "prop"}, {"type", "string"}, {"value", "table"}}}}};
+      },
+      folder);
+  const Json& table = at(map, "Level/Props/Prop4");
+  expectNear(table["position"], {-1, 1.25f, -1.5f});
+  expectNear(table["rotation"], {0, 90, 0});
+  expectNear(fieldsOf(table, "BoxCollider")["size"], {1, 2.5f, 2});
+  expectNear(table["children"][0]["scale"], {1, 0.8f, 2});
+  expectNear(table["children"][0]["position"], {0, 0.4f - 1.25f, 0});
+}
+
 TEST(TiledMap, ColoursComeFromTheMapThenTheTileThenTheTheme) {
   test::TempFolder folder;
   const ImportedMap map = importChanged(
