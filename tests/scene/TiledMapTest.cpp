@@ -7,6 +7,7 @@
 
 #include "engine/scene/GridRectangles.h"
 #include "engine/scene/TiledMapImporter.h"
+#include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -484,6 +485,44 @@ TEST(TiledMap, ColoursComeFromTheMapThenTheTileThenTheTheme) {
   expectNear(materials["LevelFloor1"]["color"], {0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1});
   expectNear(materials["LevelWall1"]["color"], {1, 0, 0, 0x80 / 255.0f});
   expectNear(materials["LevelWallTop1"]["color"], {0.94f, 0.94f, 0.90f, 1});
+}
+
+// Every value of a whole map, one at a time, replaced by values of other kinds: a clean import or
+// a SceneError, never another exception (or a crash, under the sanitizers).
+void visitValues(Json& node, const std::function<void(Json&)>& visit) {
+  visit(node);
+  if (node.is_object() || node.is_array()) {
+    for (auto& child : node) visitValues(child, visit);
+  }
+}
+
+TEST(TiledMap, ValuesOfTheWrongKindAreRefusedOrHarmless) {
+  const auto source = test::fixture("levels/corners.tmj");
+  const Json original = Json::parse(test::readText(source.string()));
+  const Json replacements[] = {nullptr, "x", -1, 0, 1e30, 4294967295u, Json::array(), Json::object()};
+  std::size_t count = 0;
+  Json copy = original;
+  visitValues(copy, [&](Json&) { ++count; });
+  test::TempFolder folder;
+  std::filesystem::copy_file(source.parent_path() / "fixture.tsj", folder / "fixture.tsj");
+  int refused = 0;
+  for (std::size_t target = 0; target < count; ++target) {
+    for (const Json& replacement : replacements) {
+      Json damaged = original;
+      std::size_t index = 0;
+      visitValues(damaged, [&](Json& value) {
+        if (index++ == target) value = replacement;
+      });
+      const auto file = test::writeFile(folder, "damaged.tmj", damaged.dump());
+      try {
+        importTiledMap(file, folder.path());
+      } catch (const SceneError& e) {
+        EXPECT_FALSE(e.fault().empty());
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
