@@ -56,6 +56,11 @@ const PropKind kProps[] = {
 const char* const kWeapons[] = {"knife", "rifle", "shotgun"};
 const char* const kGuardPrefabs[] = {"prefabs/GuardKnife.json", "prefabs/GuardRifle.json", "prefabs/GuardShotgun.json"};
 const char* const kArenaTemplates[] = {"ArenaGuardKnife", "ArenaGuardRifle", "ArenaGuardShotgun"};
+// The HUD canvas, the joystick's canvas, the pause and shop canvas, and the menu's logic.
+const char* const kHudPrefabs[] = {"prefabs/Hud.json", "prefabs/HudControls.json", "prefabs/HudMenu.json",
+                                   "prefabs/HudNewMenu.json"};
+// The crosshair starts this far ahead of the player.
+constexpr float kCrosshairLead = 2.0f;
 const Color kExitColor{0.3f, 0.9f, 0.4f, 0.6f};
 
 // The navigation settings a map may set, as `navigation.KEY` float properties.
@@ -148,15 +153,17 @@ ImportedMap TiledMapImporter::run() {
   addObject(group("Level", Json::array({group("Floor", std::move(floor)), group("Walls", std::move(walls)),
                                         group("Props", std::move(placed)), std::move(end)})),
             "layers");
+  addObject(crosshair(), "");
   addObject(respawn(), respawn_ ? respawn_->where : player_->where);
   addObject(enemies(), "");
   if (!spawns_.empty()) addObject(arena(), "");
   addObject({{"prefab", "prefabs/Projectiles.json"}}, "");
-  addObject({{"prefab", "prefabs/Hud.json"}}, "");
   if (title_) addObject(title(), map_.properties().placeOf("title", ""));
   // After every placed collider: a guard's cone takes the colour written for the last collider
-  // near it, in creation order, so the player's must come last to turn it red.
+  // near it, in creation order, so the player's must come last to turn it red. The HUD's
+  // canvases follow, as in every level.
   addObject(playerInstance(), player_->where);
+  for (const char* hud : kHudPrefabs) addObject({{"prefab", hud}}, "");
   out_.scene["materials"] = materials_;
   out_.scene["objects"] = std::move(objects_);
   out_.origins["templates"] = "";
@@ -542,6 +549,14 @@ Json TiledMapImporter::playerInstance() const {
   return {{"prefab", "prefabs/Player.json"},
           {"position", groundPosition(player_->position, kPlayerHeight)},
           {"rotation", vec3(0, yawOf(player_->rotation - kYawOfScreenUp), 0)}};
+}
+
+Json TiledMapImporter::crosshair() const {
+  const double radians = static_cast<double>(player_->rotation) * 3.14159265358979323846 / 180.0;
+  // Rotation 0 faces screen up (world +x), 90 screen right (world -z).
+  const Vector2 ahead(static_cast<float>(std::cos(radians)), static_cast<float>(-std::sin(radians)));
+  const Vector2 ground = groundOf(player_->position) + ahead * kCrosshairLead;
+  return {{"prefab", "prefabs/Crosshair.json"}, {"position", vec3(ground.x, kPlayerHeight, ground.y)}};
 }
 
 Json TiledMapImporter::respawn() const {

@@ -76,6 +76,7 @@ class TiledMapImporter {
   void arenaTemplates();
   Json arena();
   Json playerInstance() const;
+  Json crosshair() const;
   Json respawn() const;
   Json title() const;
 

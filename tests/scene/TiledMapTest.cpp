@@ -51,6 +51,15 @@ void expectNear(const Json& actual, std::vector<float> expected) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i].get<float>(), expected[i], 1e-5f) << actual;
 }
 
+// "objects[i]" of the root object named, or instancing the prefab, `key`.
+std::string placeOf(const ImportedMap& map, const std::string& key) {
+  const Json& objects = map.scene.at("objects");
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i].value("name", "") == key || objects[i].value("prefab", "") == key) return "objects[" + std::to_string(i) + "]";
+  }
+  throw std::runtime_error("no object " + key);
+}
+
 ImportedMap importFixture(const std::string& name) {
   const auto file = test::fixture("levels/" + name);
   return importTiledMap(file, file.parent_path());
@@ -215,12 +224,18 @@ TEST(TiledMap, ExitLoadsItsSceneFromUnderTheHiddenEndSection) {
 TEST(TiledMap, SharedPrefabsPropsSpawnersAndSettings) {
   const ImportedMap map = importFixture("corners.tmj");
   const Json& objects = map.scene["objects"];
-  // The player comes last, after every collider; its revive copy is a template.
-  EXPECT_EQ(objects.back(), (Json{{"prefab", "prefabs/Player.json"}, {"position", {-2.5, 1.02f, -1.5}}, {"rotation", {0, 0, 0}}}));
+  // The player comes after every collider, the HUD's canvases after it; its revive copy is a
+  // template.
+  const std::size_t player = objects.size() - 5;
+  EXPECT_EQ(objects[player], (Json{{"prefab", "prefabs/Player.json"}, {"position", {-2.5, 1.02f, -1.5}}, {"rotation", {0, 0, 0}}}));
+  EXPECT_EQ(objects.back(), (Json{{"prefab", "prefabs/HudNewMenu.json"}}));
   EXPECT_EQ(map.scene["templates"][0], (Json{{"prefab", "prefabs/Player.json"}}));
-  for (const char* prefab : {"prefabs/GameManager.json", "prefabs/CameraRig.json", "prefabs/Hud.json", "prefabs/Projectiles.json"}) {
+  for (const char* prefab : {"prefabs/GameManager.json", "prefabs/CameraRig.json", "prefabs/Projectiles.json",
+                             "prefabs/Hud.json", "prefabs/HudControls.json", "prefabs/HudMenu.json"}) {
     EXPECT_NO_THROW(at(map, prefab)) << prefab;
   }
+  // The crosshair starts 2 ahead of the player, who faces screen up (+x).
+  expectNear(at(map, "prefabs/Crosshair.json")["position"], {-0.5f, 1.02f, -1.5f});
   expectNear(at(map, "Respawn")["position"], {-2.5f, 1.02f, -2.5f});
   EXPECT_EQ(at(map, "Respawn")["tag"], "Respawn");
   const Json& crate = at(map, "Level/Props/Prop7");
@@ -239,12 +254,9 @@ TEST(TiledMap, SharedPrefabsPropsSpawnersAndSettings) {
 
 TEST(TiledMap, ScenePlacesLeadBackToTheMapObjects) {
   const ImportedMap map = importFixture("corners.tmj");
-  const Json& objects = map.scene["objects"];
-  std::size_t enemies = 0;
-  while (objects[enemies].value("name", "") != "Enemies") ++enemies;
-  const std::string garde = "objects[" + std::to_string(enemies) + "].children[0]";
-  EXPECT_EQ(map.mapPlaceOf(garde + ".fields.NPC_Enemy.idleState"), "layers[2].objects[2]");
-  EXPECT_EQ(map.mapPlaceOf("objects[" + std::to_string(objects.size() - 1) + "]"), "layers[2].objects[0]");
+  EXPECT_EQ(map.mapPlaceOf(placeOf(map, "Enemies") + ".children[0].fields.NPC_Enemy.idleState"), "layers[2].objects[2]");
+  EXPECT_EQ(map.mapPlaceOf(placeOf(map, "prefabs/Player.json")), "layers[2].objects[0]");
+  EXPECT_EQ(map.mapPlaceOf(placeOf(map, "Level") + ".children[2].children[0].components[0]"), "layers[2].objects[6]");
   EXPECT_EQ(map.mapPlaceOf("settings.navigation"), "properties");
 }
 
@@ -451,7 +463,7 @@ TEST(TiledMap, FlipBitsBase64GroupsAndTheClassKeyAreRead) {
   ASSERT_EQ(walls.size(), 1u);
   expectNear(walls[0]["position"], {-1.5f, 1, -0.5f});
   EXPECT_EQ(at(map, "Enemies/Guard3")["prefab"], "prefabs/GuardRifle.json");
-  EXPECT_EQ(map.mapPlaceOf("objects[5].children[0]"), "layers[2].layers[0].objects[2]");
+  EXPECT_EQ(map.mapPlaceOf(placeOf(map, "Enemies") + ".children[0]"), "layers[2].layers[0].objects[2]");
 }
 
 TEST(TiledMap, RotatedPropTurnsAboutTheCornerTiledTurnsItAbout) {
