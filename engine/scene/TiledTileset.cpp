@@ -12,16 +12,6 @@ constexpr std::int64_t kMaxGid = (std::int64_t{1} << 28) - 1;
 // Taller walls are a mistake in a top-down level (and the navigation bake's height budget).
 constexpr double kMaxWallHeight = 50.0;
 
-bool isInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  std::error_code error;
-  const auto canonicalFile = std::filesystem::weakly_canonical(file, error);
-  if (error) return false;
-  const auto canonicalFolder = std::filesystem::weakly_canonical(folder, error);
-  if (error) return false;
-  const auto relative = canonicalFile.lexically_relative(canonicalFolder);
-  return !relative.empty() && *relative.begin() != "..";
-}
-
 // The external tileset `source` names, checked to stay inside the assets folder.
 std::filesystem::path externalFile(const std::string& source, const std::string& where, const TiledJson& map,
                                    const std::filesystem::path& assetsRoot) {
@@ -30,13 +20,23 @@ std::filesystem::path externalFile(const std::string& source, const std::string&
     map.fail(where, "tileset source " + quoteText(source) + " must be a path relative to the map");
   }
   const auto file = map.file().parent_path() / relative;
-  if (!isInside(file, assetsRoot)) {
+  if (!isInsideFolder(file, assetsRoot)) {
     map.fail(where, "tileset source " + quoteText(source) + " leaves the assets folder");
   }
   return file;
 }
 
 }  // namespace
+
+bool isInsideFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  std::error_code error;
+  const auto canonicalFile = std::filesystem::weakly_canonical(file, error);
+  if (error) return false;
+  const auto canonicalFolder = std::filesystem::weakly_canonical(folder, error);
+  if (error) return false;
+  const auto relative = canonicalFile.lexically_relative(canonicalFolder);
+  return !relative.empty() && *relative.begin() != "..";
+}
 
 std::optional<TileStyle> readTileStyle(const Json& tile, const std::string& where, const TiledJson& json) {
   const TiledProperties properties = TiledProperties::read(tile, where, json);

@@ -25,7 +25,7 @@ struct TileStyle {
 
 class TiledTileset {
  public:
-  // The map's `tilesets[i]` entry at `where`.
+  // The map's `tilesets[i]` entry at `where`; an external tileset must lie inside `assetsRoot`.
   static TiledTileset read(const Json& entry, const std::string& where, const TiledJson& map,
                            const std::filesystem::path& assetsRoot);
 
@@ -46,6 +46,9 @@ class TiledTileset {
   // Every listed tile; those without properties have no style.
   std::map<std::uint32_t, std::optional<TileStyle>> styles_;
 };
+
+// True when `file` (links resolved) lies inside `folder`.
+bool isInsideFolder(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 // A tile's style from its properties at `where`; nothing when it has none.
 std::optional<TileStyle> readTileStyle(const Json& tile, const std::string& where, const TiledJson& json);

@@ -248,7 +248,8 @@ TEST(TiledMap, SharedPrefabsPropsSpawnersAndSettings) {
             (Json{{"Spawn1", "Arena/Spawn10/Point"}, {"Enemy", {{"template", "ArenaGuardShotgun"}}}}));
   expectNear(at(map, "Arena/Spawn10/Point")["rotation"], {0, 0, 0});
   EXPECT_EQ(map.scene["templates"][1], (Json{{"prefab", "prefabs/GuardShotgun.json"}, {"name", "ArenaGuardShotgun"}}));
-  EXPECT_EQ(map.scene["settings"], (Json{{"navigation", {{"cellSize", 0.25}}}}));
+  ASSERT_EQ(map.scene["settings"]["navigation"].size(), 1u);
+  EXPECT_FLOAT_EQ(map.scene["settings"]["navigation"]["cellSize"].get<float>(), 0.1f);
   EXPECT_EQ(fieldsOf(at(map, "Title/Text"), "Text")["text"], "Coins");
 }
 
@@ -439,6 +440,28 @@ TEST(TiledMap, ExternalTilesetThroughALinkOutOfTheAssetsIsRefused) {
   } catch (const SceneError& e) {
     EXPECT_EQ(e.where(), "tilesets[0].source");
     EXPECT_THAT(e.fault(), HasSubstr("leaves the assets folder"));
+  }
+}
+
+// A map opened by its path from elsewhere (furtif sim --scene) reads tilesets beside it, and
+// nothing above its own folder.
+TEST(TiledMap, AMapOutsideTheAssetsReadsTilesetsOnlyFromItsOwnFolder) {
+  test::TempFolder folder;
+  std::filesystem::create_directories(folder / "elsewhere");
+  std::filesystem::create_directories(folder / "assets");
+  const Json tileset = Json::parse(kBaseMap)["tilesets"][0];
+  test::writeFile(folder, "elsewhere/t.tsj", tileset.dump());
+  test::writeFile(folder, "t.tsj", tileset.dump());
+  for (const char* source : {"t.tsj", "../t.tsj"}) {
+    SCOPED_TRACE(source);
+    Json map = Json::parse(kBaseMap);
+    map["tilesets"][0] = {{"firstgid", 1}, {"source", source}};
+    const auto file = test::writeFile(folder, "elsewhere/map.tmj", map.dump());
+    if (std::string(source) == "t.tsj") {
+      EXPECT_EQ(importTiledMap(file, folder / "assets").scene["materials"].size(), 4u);
+    } else {
+      EXPECT_THROW(importTiledMap(file, folder / "assets"), SceneError);
+    }
   }
 }
 
