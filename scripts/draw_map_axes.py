@@ -7,10 +7,17 @@ top-left corner is the world origin. Each corner carries its Tiled pixel positio
 (x, z); a guard rotated 90 degrees in Tiled faces screen right, yaw 180.
 
     python3 scripts/draw_map_axes.py [OUT.svg]
+    python3 scripts/draw_map_axes.py --shot SHOT.png [OUT.png]
+
+With --shot it instead cuts the map out of a screenshot of it in the game, taken by
+    furtif play --scene tests/fixtures/levels/corners.tmj --frames 3 --screenshot SHOT.png
+(1280 x 720), and writes it twice as large to docs/images/map-in-game.png.
 """
 import json
 import pathlib
+import struct
 import sys
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 MAP = ROOT / "tests" / "fixtures" / "levels" / "corners.tmj"
@@ -86,7 +93,71 @@ def draw(game_map):
     return "\n".join(header + parts + ["</svg>"]) + "\n"
 
 
+def read_png(path):
+    """Width, height, channels and rows of an 8-bit RGB or RGBA PNG without interlacing."""
+    data = pathlib.Path(path).read_bytes()
+    pos, idat = 8, b""
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        pos += 12 + size
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise SystemExit(f"{path}: expected an 8-bit RGB or RGBA PNG without interlacing")
+        elif kind == b"IDAT":
+            idat += body
+    channels = 3 if colour == 2 else 4
+    raw, stride, rows, prev, i = zlib.decompress(idat), width * channels, [], bytearray(width * channels), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b, c = prev[x], (prev[x - channels] if x >= channels else 0)
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, channels, rows
+
+
+def write_png(path, width, height, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    image = zlib.compress(b"".join(b"\0" + bytes(r) for r in rows), 9)
+    pathlib.Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                                   + chunk(b"IDAT", image) + chunk(b"IEND", b""))
+
+
+def cut_map(shot, out, box=(547, 262, 827, 472), scale=2):
+    """The map and a margin around it, from the middle of a 1280 x 720 screenshot."""
+    width, height, channels, rows = read_png(shot)
+    if (width, height) != (1280, 720):
+        raise SystemExit(f"{shot}: expected a 1280 x 720 screenshot, found {width} x {height}")
+    x0, y0, x1, y1 = box
+    cut = []
+    for y in range(y0, y1):
+        line = bytearray()
+        for x in range(x0, x1):
+            line += bytes(rows[y][x * channels:x * channels + 3]) * scale
+        cut += [line] * scale
+    write_png(out, (x1 - x0) * scale, (y1 - y0) * scale, cut)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--shot":
+        out = pathlib.Path(sys.argv[3]) if len(sys.argv) > 3 else ROOT / "docs" / "images" / "map-in-game.png"
+        cut_map(sys.argv[2], out)
+        return
     out = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "docs" / "images" / "map-axes.svg"
     out.write_text(draw(json.loads(MAP.read_text())))
 
