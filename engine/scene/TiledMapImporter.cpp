@@ -53,7 +53,6 @@ const PropKind kProps[] = {
     {"pillar", "LevelPillar", {0.58f, 0.58f, 0.60f, 1}, 3.0f, 4},
 };
 
-const char* const kWeapons[] = {"knife", "rifle", "shotgun"};
 const char* const kGuardPrefabs[] = {"prefabs/GuardKnife.json", "prefabs/GuardRifle.json", "prefabs/GuardShotgun.json"};
 const char* const kArenaTemplates[] = {"ArenaGuardKnife", "ArenaGuardRifle", "ArenaGuardShotgun"};
 // The HUD canvas, the joystick's canvas, the pause and shop canvas, and the menu's logic.
@@ -141,11 +140,25 @@ ImportedMap TiledMapImporter::run() {
   }
   out_.scene["templates"] = Json::array({{{"prefab", "prefabs/Player.json"}}});
   arenaTemplates();
+  placeLevel();
+  placeCharacters();
+  out_.scene["materials"] = materials_;
+  out_.scene["objects"] = std::move(objects_);
+  out_.origins["templates"] = "";
+  out_.origins["materials"] = "";
+  return std::move(out_);
+}
+
+// The manager, the camera, the light and the scenery.
+void TiledMapImporter::placeLevel() {
   addObject({{"prefab", "prefabs/GameManager.json"},
              {"fields", {{"GameManager", {{"endSection", "Level/EndSection"}, {"NPCs", "Enemies"}}}}}},
             "");
   addObject({{"prefab", "prefabs/CameraRig.json"}, {"position", groundPosition(player_->position, 0.0f)}}, "");
-  addObject({{"name", "Sun"}, {"rotation", vec3(50, 30, 0)}, {"components", Json::array({{{"type", "Light"}, {"fields", {{"intensity", 1.1}}}}})}}, "");
+  addObject({{"name", "Sun"},
+             {"rotation", vec3(50, 30, 0)},
+             {"components", Json::array({{{"type", "Light"}, {"fields", {{"intensity", 1.1}}}}})}},
+            "");
   Json floor = floorBoxes();
   Json walls = wallBoxes();
   Json placed = props();
@@ -153,6 +166,10 @@ ImportedMap TiledMapImporter::run() {
   addObject(group("Level", Json::array({group("Floor", std::move(floor)), group("Walls", std::move(walls)),
                                         group("Props", std::move(placed)), std::move(end)})),
             "layers");
+}
+
+// Guards, spawners, shots and the player, then the HUD's canvases.
+void TiledMapImporter::placeCharacters() {
   addObject(crosshair(), "");
   addObject(respawn(), respawn_ ? respawn_->where : player_->where);
   addObject(enemies(), "");
@@ -160,15 +177,9 @@ ImportedMap TiledMapImporter::run() {
   addObject({{"prefab", "prefabs/Projectiles.json"}}, "");
   if (title_) addObject(title(), map_.properties().placeOf("title", ""));
   // After every placed collider: a guard's cone takes the colour written for the last collider
-  // near it, in creation order, so the player's must come last to turn it red. The HUD's
-  // canvases follow, as in every level.
+  // near it, in creation order, so the player's must come last to turn it red.
   addObject(playerInstance(), player_->where);
   for (const char* hud : kHudPrefabs) addObject({{"prefab", hud}}, "");
-  out_.scene["materials"] = materials_;
-  out_.scene["objects"] = std::move(objects_);
-  out_.origins["templates"] = "";
-  out_.origins["materials"] = "";
-  return std::move(out_);
 }
 
 // ---- Map properties ------------------------------------------------------------------------

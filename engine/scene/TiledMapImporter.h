@@ -55,6 +55,8 @@ class TiledMapImporter {
   };
 
   void readMapProperties();
+  void placeLevel();
+  void placeCharacters();
   void readTheme(const std::optional<std::string>& theme);
   void sortObjects();
   void checkObject(const MapObject& object);
