@@ -133,7 +133,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     const auto buildList = loadBuildList(options.assets / "scenes.json");
     const SceneChoice choice = chooseScene(options.scene, buildList);
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
-    World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList});
+    World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList, .assets = options.assets});
     world.log().setShowDebug(options.verbose);
     world.service<Settings>().setGame(options.settings);
 

@@ -34,11 +34,11 @@ std::string describeReference(const Json& value) {
 
 class SceneReader final : public FieldReader {
  public:
-  SceneReader(World& world, std::filesystem::path file) : world_(world), file_(std::move(file)) {}
+  SceneReader(World& world, const SourceMap& origins) : world_(world), origins_(origins) {}
 
   ScenePlaces places() const {
     ScenePlaces places;
-    for (const Loaded& loaded : loaded_) places.emplace(loaded.component, loaded.path);
+    for (const Loaded& loaded : loaded_) places.emplace(loaded.component, origins_.locate(loaded.path));
     return places;
   }
 
@@ -108,8 +108,10 @@ class SceneReader final : public FieldReader {
     bool inTemplate;
   };
 
+  // `where` is a path in the expanded document; the message names where it was written.
   [[noreturn]] void fail(const std::string& where, const std::string& fault) const {
-    throw SceneError(file_, where, fault);
+    const ScenePlace place = origins_.locate(where);
+    throw SceneError(place.file, place.where, fault);
   }
   void expect(bool condition, const std::string& where, const std::string& fault) const {
     if (!condition) fail(where, fault);
@@ -266,42 +268,27 @@ class SceneReader final : public FieldReader {
   }
 
   World& world_;
-  std::filesystem::path file_;
+  const SourceMap& origins_;
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::vector<Pending> pendingFields_;
   std::vector<Loaded> loaded_;
   bool inTemplate_ = false;
 };
 
-// The folder a scene file's asset paths are relative to: the nearest one above it that holds the
-// build list, or the file's own folder.
-std::filesystem::path assetsFolderOf(const std::filesystem::path& file) {
-  std::error_code error;
-  for (auto folder = std::filesystem::absolute(file, error).parent_path(); !error; folder = folder.parent_path()) {
-    if (std::filesystem::exists(folder / "scenes.json", error)) return folder;
-    if (folder == folder.parent_path()) break;
-  }
-  return file.parent_path();
-}
-
-ScenePlaces loadDocument(World& world, const Json& root, const std::filesystem::path& file) {
-  SceneReader reader(world, file);
-  reader.load(root);
-  return reader.places();
-}
-
-// A map becomes a scene document first; what the loader then refuses is named at the map's place
-// it was made from.
+// A map becomes a scene document first; what the loader then refuses in the map's own document
+// is named at the map's place it was made from.
 ScenePlaces loadMapInto(World& world, const std::filesystem::path& file) {
-  const ImportedMap imported = importTiledMap(file, assetsFolderOf(file));
+  const ImportedMap imported = importTiledMap(file, world.assetsFolderFor(file));
   ScenePlaces places;
   try {
-    places = loadDocument(world, imported.scene, file);
+    places = loadSceneDocument(world, imported.scene, file);
   } catch (const SceneError& e) {
     if (e.file() != file) throw;
     throw SceneError(file, imported.mapPlaceOf(e.where()), e.fault());
   }
-  for (auto& [component, place] : places) place = imported.mapPlaceOf(place);
+  for (auto& [component, place] : places) {
+    if (place.file == file) place.where = imported.mapPlaceOf(place.where);
+  }
   return places;
 }
 
@@ -309,7 +296,14 @@ ScenePlaces loadMapInto(World& world, const std::filesystem::path& file) {
 
 ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
   if (isTiledMapFile(file)) return loadMapInto(world, file);
-  return loadDocument(world, readJsonFile(file), file);
+  return loadSceneDocument(world, readJsonFile(file), file);
+}
+
+ScenePlaces loadSceneDocument(World& world, Json document, const std::filesystem::path& file) {
+  const ExpandedScene scene = expandPrefabs(std::move(document), file, world.assetsFolderFor(file));
+  SceneReader reader(world, scene.origins);
+  reader.load(scene.document);
+  return reader.places();
 }
 
 std::vector<SceneEntry> loadBuildList(const std::filesystem::path& file) {
