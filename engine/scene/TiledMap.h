@@ -5,6 +5,7 @@
 // (docs/levels.md, "Levels as Tiled maps").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,9 @@ namespace tiled_limits {
 inline constexpr int maxTiles = 1000;
 // Pixels of one tile side.
 inline constexpr int maxTilePixels = 4096;
+// Boxes a map may make (floor, walls, props, exits): the colliders one scene's physics holds
+// (physics_limits::maxColliders). Past it the map is refused before anything is built.
+inline constexpr std::size_t maxBoxes = 16384;
 }  // namespace tiled_limits
 
 enum class MapShape { Point, Rectangle, Ellipse, Polyline, Polygon, Tile, Text };

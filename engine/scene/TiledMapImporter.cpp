@@ -159,8 +159,12 @@ void TiledMapImporter::placeLevel() {
              {"rotation", vec3(50, 30, 0)},
              {"components", Json::array({{{"type", "Light"}, {"fields", {{"intensity", 1.1}}}}})}},
             "");
-  Json floor = floorBoxes();
-  Json walls = wallBoxes();
+  // Counted before any box is built: a map of too many makes none.
+  const auto floorRectangles = floorRuns();
+  const auto wallRectangles = wallRuns();
+  checkBoxCount(floorRectangles.size(), wallRectangles.size(), props_.size() + exits_.size());
+  Json floor = floorBoxes(floorRectangles);
+  Json walls = wallBoxes(wallRectangles);
   Json placed = props();
   Json end = endSection();
   addObject(group("Level", Json::array({group("Floor", std::move(floor)), group("Walls", std::move(walls)),
@@ -346,59 +350,85 @@ Json TiledMapImporter::boxAt(const GridRectangle& cells, float y, Json scale) co
   return {{"position", vec3(x, y, z)}, {"scale", std::move(scale)}};
 }
 
-Json TiledMapImporter::floorBoxes() {
+// The floor's runs, one material per colour; the rectangles' values index floorNames_.
+std::vector<GridRectangle> TiledMapImporter::floorRuns() {
   std::vector<int> cells(map_.floorCells().size(), -1);
-  std::vector<std::string> names;
+  // Each style's material, worked out where it is first met, so they are numbered in that order.
+  std::vector<int> ofStyle(map_.styles().size(), -1);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int style = map_.floorCells()[i];
     if (style < 0) continue;
-    const Color color = floorOverride_.value_or(map_.styles()[static_cast<std::size_t>(style)].color.value_or(palette_.floor));
-    cells[i] = materialIndex("LevelFloor", color, names);
+    int& material = ofStyle[static_cast<std::size_t>(style)];
+    if (material < 0) {
+      const Color color = floorOverride_.value_or(map_.styles()[static_cast<std::size_t>(style)].color.value_or(palette_.floor));
+      material = materialIndex("LevelFloor", color, floorNames_);
+    }
+    cells[i] = material;
   }
-  const auto rectangles = mergeIntoRectangles(cells, map_.width(), map_.height());
+  auto rectangles = mergeIntoRectangles(cells, map_.width(), map_.height());
   if (rectangles.empty()) TiledJson(map_.file()).fail("layers", "the map has no floor tiles (tiles of kind floor)");
+  return rectangles;
+}
+
+// The walls' runs, one per look; the rectangles' values index looks_.
+std::vector<GridRectangle> TiledMapImporter::wallRuns() {
+  std::vector<int> cells(map_.wallCells().size(), -1);
+  std::vector<int> ofStyle(map_.styles().size(), -1);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const int style = map_.wallCells()[i];
+    if (style < 0) continue;
+    int& look = ofStyle[static_cast<std::size_t>(style)];
+    if (look < 0) look = lookOf(map_.styles()[static_cast<std::size_t>(style)]);
+    cells[i] = look;
+  }
+  return mergeIntoRectangles(cells, map_.width(), map_.height());
+}
+
+Json TiledMapImporter::floorBoxes(const std::vector<GridRectangle>& runs) const {
   Json boxes = Json::array();
-  for (const GridRectangle& r : rectangles) {
+  for (const GridRectangle& r : runs) {
     Json box = boxAt(r, -kFloorThickness / 2, vec3(static_cast<float>(r.height), kFloorThickness, static_cast<float>(r.width)));
     box["name"] = "Floor" + std::to_string(boxes.size() + 1);
-    box["components"] = Json::array({meshRenderer(1, names[static_cast<std::size_t>(r.value)], false), Json{{"type", "BoxCollider"}}});
+    box["components"] = Json::array({meshRenderer(1, floorNames_[static_cast<std::size_t>(r.value)], false),
+                                     Json{{"type", "BoxCollider"}}});
     boxes.push_back(std::move(box));
   }
   return boxes;
 }
 
-Json TiledMapImporter::wallBoxes() {
-  std::vector<int> cells(map_.wallCells().size(), -1);
-  std::vector<std::string> names;  // "side|top" material names of each look
-  std::vector<WallLook> looks;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int style = map_.wallCells()[i];
-    if (style < 0) continue;
-    const TileStyle& tile = map_.styles()[static_cast<std::size_t>(style)];
-    const Color side = wallOverride_.value_or(tile.color.value_or(palette_.wall));
-    const Color top = wallTopOverride_.value_or(tile.topColor.value_or(palette_.wallTop));
-    const int pair = materialIndex("LevelWall", side, top, names);
-    const WallLook look{pair, tile.height};
-    auto it = std::find(looks.begin(), looks.end(), look);
-    if (it == looks.end()) it = looks.insert(looks.end(), look);
-    cells[i] = static_cast<int>(it - looks.begin());
-  }
+Json TiledMapImporter::wallBoxes(const std::vector<GridRectangle>& runs) const {
   Json boxes = Json::array();
-  for (const GridRectangle& r : mergeIntoRectangles(cells, map_.width(), map_.height())) {
-    boxes.push_back(wallBox(r, looks[static_cast<std::size_t>(r.value)], names, boxes.size() + 1));
-  }
+  for (const GridRectangle& r : runs) boxes.push_back(wallBox(r, looks_[static_cast<std::size_t>(r.value)], boxes.size() + 1));
   return boxes;
 }
 
+// Walls of the same colours and height share a look, and may share a box.
+int TiledMapImporter::lookOf(const TileStyle& tile) {
+  const Color side = wallOverride_.value_or(tile.color.value_or(palette_.wall));
+  const Color top = wallTopOverride_.value_or(tile.topColor.value_or(palette_.wallTop));
+  const WallLook look{materialNamed("LevelWall", side), materialNamed("LevelWallTop", top), tile.height};
+  auto it = std::find(looks_.begin(), looks_.end(), look);
+  if (it == looks_.end()) it = looks_.insert(looks_.end(), look);
+  return static_cast<int>(it - looks_.begin());
+}
+
+void TiledMapImporter::checkBoxCount(std::size_t floor, std::size_t walls, std::size_t placed) const {
+  const std::size_t total = floor + walls + placed;
+  if (total <= tiled_limits::maxBoxes) return;
+  TiledJson(map_.file()).fail("layers", "the map makes " + std::to_string(total) + " boxes (floor " + std::to_string(floor) +
+                                            ", walls " + std::to_string(walls) + ", props and exits " +
+                                            std::to_string(placed) + "), more than the " +
+                                            std::to_string(tiled_limits::maxBoxes) +
+                                            " colliders a scene may hold; make the map smaller or its walls longer runs");
+}
+
 // A wall: the collider tagged "Finish" (shots stop on it), its sides and, just above, its top.
-Json TiledMapImporter::wallBox(const GridRectangle& r, const WallLook& look, const std::vector<std::string>& names,
-                               std::size_t number) const {
+Json TiledMapImporter::wallBox(const GridRectangle& r, const WallLook& look, std::size_t number) const {
   const float sx = static_cast<float>(r.height);
   const float sz = static_cast<float>(r.width);
   const float h = look.height;
-  const std::string& pair = names[static_cast<std::size_t>(look.materials)];
-  const std::string side = pair.substr(0, pair.find('|'));
-  const std::string top = pair.substr(pair.find('|') + 1);
+  const std::string& side = look.side;
+  const std::string& top = look.top;
   Json wall = boxAt(r, h / 2, nullptr);
   wall.erase("scale");
   wall["name"] = "Wall" + std::to_string(number);
@@ -416,13 +446,6 @@ int TiledMapImporter::materialIndex(const std::string& base, Color color, std::v
   const std::string name = materialNamed(base, color);
   auto it = std::find(names.begin(), names.end(), name);
   if (it == names.end()) it = names.insert(names.end(), name);
-  return static_cast<int>(it - names.begin());
-}
-
-int TiledMapImporter::materialIndex(const std::string& base, Color side, Color top, std::vector<std::string>& names) {
-  const std::string pair = materialNamed(base, side) + "|" + materialNamed(base + "Top", top);
-  auto it = std::find(names.begin(), names.end(), pair);
-  if (it == names.end()) it = names.insert(names.end(), pair);
   return static_cast<int>(it - names.begin());
 }
 

@@ -49,7 +49,8 @@ class TiledMapImporter {
     Color wallTop;
   };
   struct WallLook {
-    int materials;  // index of the side/top material pair
+    std::string side;  // material names
+    std::string top;
     float height;
     bool operator==(const WallLook&) const = default;
   };
@@ -66,10 +67,13 @@ class TiledMapImporter {
   const MapObject* patrolOf(const MapObject& guard) const;
   std::string nameOf(const MapObject& object) const;
 
-  Json floorBoxes();
-  Json wallBoxes();
-  Json wallBox(const GridRectangle& cells, const WallLook& look, const std::vector<std::string>& names,
-               std::size_t number) const;
+  std::vector<GridRectangle> floorRuns();
+  std::vector<GridRectangle> wallRuns();
+  int lookOf(const TileStyle& tile);
+  void checkBoxCount(std::size_t floor, std::size_t walls, std::size_t placed) const;
+  Json floorBoxes(const std::vector<GridRectangle>& runs) const;
+  Json wallBoxes(const std::vector<GridRectangle>& runs) const;
+  Json wallBox(const GridRectangle& cells, const WallLook& look, std::size_t number) const;
   Json props();
   Json endSection();
   Json enemies();
@@ -85,7 +89,6 @@ class TiledMapImporter {
   Json boxAt(const GridRectangle& cells, float y, Json scale) const;
   Json groundPosition(Vector2 pixel, float height) const;
   int materialIndex(const std::string& base, Color color, std::vector<std::string>& names);
-  int materialIndex(const std::string& base, Color side, Color top, std::vector<std::string>& names);
   std::string materialNamed(const std::string& base, Color color);
   void addObject(Json object, const std::string& origin);
 
@@ -104,6 +107,8 @@ class TiledMapImporter {
   const MapObject* respawn_ = nullptr;
   std::map<std::string, std::string> materialOfColor_;  // "base colour" -> material name
   std::map<std::string, int> materialCount_;            // materials so far, by base name
+  std::vector<std::string> floorNames_;                 // floor materials by run value
+  std::vector<WallLook> looks_;                         // wall looks by run value
 };
 
 // Reads the map `file` (external tilesets inside `assetsRoot`) and imports it.

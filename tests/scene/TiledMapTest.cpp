@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/physics/BulletPhysics.h"
 #include "engine/scene/GridRectangles.h"
 #include "engine/scene/TiledMapImporter.h"
 #include "tests/support/RunFurtif.h"
@@ -505,6 +506,37 @@ TEST(TiledMap, RotatedPropTurnsAboutTheCornerTiledTurnsItAbout) {
   expectNear(fieldsOf(table, "BoxCollider")["size"], {1, 2.5f, 2});
   expectNear(table["children"][0]["scale"], {1, 0.8f, 2});
   expectNear(table["children"][0]["position"], {0, 0.4f - 1.25f, 0});
+}
+
+static_assert(tiled_limits::maxBoxes == physics_limits::maxColliders);
+
+// A checkerboard of walls cannot merge: one box per wall, past what the physics holds.
+TEST(TiledMap, AMapOfMoreBoxesThanAScenesCollidersIsRefused) {
+  test::TempFolder folder;
+  const int side = 182;  // 182 x 182 / 2 = 16562 walls
+  try {
+    importChanged(
+        [&](Json& m) {
+          m["width"] = side;
+          m["height"] = side;
+          Json floor = Json::array(), walls = Json::array();
+          for (int i = 0; i < side * side; ++i) {
+            floor.push_back(1);
+            walls.push_back(((i / side) + (i % side)) % 2 == 0 ? 2 : 0);
+          }
+          for (int layer : {0, 1}) {
+            m["layers"][layer]["width"] = side;
+            m["layers"][layer]["height"] = side;
+          }
+          m["layers"][0]["data"] = floor;
+          m["layers"][1]["data"] = walls;
+        },
+        folder);
+    FAIL() << "imported";
+  } catch (const SceneError& e) {
+    EXPECT_EQ(e.where(), "layers");
+    EXPECT_THAT(e.fault(), HasSubstr("the map makes 16564 boxes (floor 1, walls 16562, props and exits 1)"));
+  }
 }
 
 TEST(TiledMap, ColoursComeFromTheMapThenTheTileThenTheTheme) {
