@@ -94,7 +94,7 @@ double framePeriod(const PlayOptions& options) {
 }  // namespace
 
 CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
-  auto* play = app.add_subcommand("play", "Play in a window (mouse = first finger, F11 fullscreen, F3 debug overlay)");
+  auto* play = app.add_subcommand("play", playSummary);
   play->add_option("--scene", options.scene, "Build-list index, scene name, scene file (.json) or Tiled map (.tmj); default 0")
       ->type_name("INDEX|NAME|FILE");
   cli::addFile(*play, "--prefs", options.prefs, "Preferences file (default: the user's data folder)");

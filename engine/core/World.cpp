@@ -527,6 +527,8 @@ void World::replaceSceneByIndex(int index) {
 }
 
 void World::replaceScene(const std::filesystem::path& file, int index) {
+  // A scene change is where a player may stop: what the last scene wrote goes to disk now.
+  if (prefs_) prefs_->flushSoon();
   clearScene();
   for (auto& service : services_) service->resetSettings();
   sceneIndex_ = index;
