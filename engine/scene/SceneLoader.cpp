@@ -1,5 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
+#include "engine/scene/TiledMapImporter.h"
+
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -273,9 +275,27 @@ class SceneReader final : public FieldReader {
   bool inTemplate_ = false;
 };
 
+// A map becomes a scene document first; what the loader then refuses in the map's own document
+// is named at the map's place it was made from.
+ScenePlaces loadMapInto(World& world, const std::filesystem::path& file) {
+  const ImportedMap imported = importTiledMap(file, world.assetsFolderFor(file));
+  ScenePlaces places;
+  try {
+    places = loadSceneDocument(world, imported.scene, file);
+  } catch (const SceneError& e) {
+    if (e.file() != file) throw;
+    throw SceneError(file, imported.mapPlaceOf(e.where()), e.fault());
+  }
+  for (auto& [component, place] : places) {
+    if (place.file == file) place.where = imported.mapPlaceOf(place.where);
+  }
+  return places;
+}
+
 }  // namespace
 
 ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
+  if (isTiledMapFile(file)) return loadMapInto(world, file);
   return loadSceneDocument(world, readJsonFile(file), file);
 }
 
