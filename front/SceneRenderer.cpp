@@ -105,19 +105,6 @@ void main() {
 // A negative scale turns a shape inside out: it is drawn without culling.
 bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
 
-const char* compositeVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uViewProjection;
-void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
-)";
-
-const char* compositeFragment = R"(#version 330 core
-uniform sampler2D uLayer;
-uniform vec2 uScreen;
-out vec4 fragColor;
-void main() { fragColor = texture(uLayer, gl_FragCoord.xy / uScreen); }
-)";
-
 constexpr float ambient = 0.38f;
 constexpr float shadowSoftness = 0.45f;
 constexpr float shadowLift = 0.015f;              // above the ground, to win the depth test
@@ -184,15 +171,7 @@ void SceneRenderer::MergedBatch::draw() const {
 SceneRenderer::SceneRenderer()
     : instanced_("scene", instancedVertex, litFragment),
       merged_("merged scene", mergedVertex, litFragment),
-      shadow_("shadow", shadowVertex, shadowFragment),
-      composite_("layer", compositeVertex, compositeFragment) {
-  compositeQuad_ = makeVertexArray();
-  compositeVertices_ = makeBuffer();
-  glBindVertexArray(compositeQuad_.id());
-  glBindBuffer(GL_ARRAY_BUFFER, compositeVertices_.id());
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-  glBindVertexArray(0);
+      shadow_("shadow", shadowVertex, shadowFragment) {
   instances_ = makeBuffer();
   opaqueMerged_.init();
   transparentMerged_.init();
@@ -297,22 +276,27 @@ int SceneRenderer::drawTransparent(GLuint target, int width, int height, const L
   std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   transparentMerged_.clear();
   transparentShapes_.clear();
+  ground_.clear(view_, height);
   for (const Item& item : transparent_) {
-    if (item.custom) transparentMerged_.add(*item.custom, item.model, item.color);
-    else transparentShapes_.add(shapeDrawable(item.shape), item.model, item.color);
-  }
-  int calls = 0;
-  // Meshes that components build (view cones) blend as they come.
-  if (!transparentMerged_.indexData.empty()) {
-    if (const std::optional<float> plane = layerHeight()) {
-      drawLayered(target, *plane, width, height, light);
-      calls += 2;
-    } else {
-      useLit(merged_, light);
-      transparentMerged_.upload();
-      transparentMerged_.draw();
-      ++calls;
+    if (!item.custom) {
+      transparentShapes_.add(shapeDrawable(item.shape), item.model, item.color);
+    } else if (!looksDown() ||
+               !ground_.add(item.custom->mesh.vertices, item.custom->mesh.indices, item.model, litFlat(item.color, light))) {
+      transparentMerged_.add(*item.custom, item.model, item.color);
     }
+  }
+  for (const GroundDraw& draw : groundDraws_) {
+    if (ground_.add(draw.mesh->vertices, draw.mesh->indices, draw.model, litFlat(draw.color, light))) continue;
+    // Not flat with the rest, or bad indices (which the drawable copy refuses).
+    if (const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh)) transparentMerged_.add(*drawable, draw.model, draw.color);
+  }
+  int calls = drawGround(target, width, height, light);
+  // Other meshes that components build blend as they come.
+  if (!transparentMerged_.indexData.empty()) {
+    useLit(merged_, light);
+    transparentMerged_.upload();
+    transparentMerged_.draw();
+    ++calls;
   }
   // Closed shapes lay their depth down first so that only their nearest face blends.
   if (!transparentShapes_.indexData.empty()) {
@@ -329,79 +313,17 @@ int SceneRenderer::drawTransparent(GLuint target, int width, int height, const L
   return calls;
 }
 
-void SceneRenderer::Layer::resize(int w, int h) {
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  if (framebuffer && w == width && h == height) return;
-  width = w;
-  height = h;
-  if (!framebuffer) {
-    GLuint id = 0;
-    glGenFramebuffers(1, &id);
-    framebuffer = GlFramebuffer(id);
-  }
-  color = uploadTexture(w, h, nullptr, true);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.id(), 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw GlError("the cone layer is incomplete");
-}
-
-std::optional<float> SceneRenderer::layerHeight() const {
-  if (std::abs(view_.forward.y) < 0.3f) return std::nullopt;
-  float low = std::numeric_limits<float>::max();
-  float high = std::numeric_limits<float>::lowest();
-  const auto& data = transparentMerged_.vertexData;
-  for (std::size_t i = 1; i < data.size(); i += floatsPerMergedVertex) {
-    low = std::min(low, data[i]);
-    high = std::max(high, data[i]);
-  }
-  if (!(high - low <= 0.5f)) return std::nullopt;
-  return high;
-}
-
-void SceneRenderer::drawLayered(GLuint target, float planeHeight, int width, int height, const Light& light) {
-  layer_.resize(width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, layer_.framebuffer.id());
-  glViewport(0, 0, layer_.width, layer_.height);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  // Colour piles up premultiplied by alpha, so the layer is laid over the scene with
-  // (one, one minus alpha): the same result as blending each mesh onto the scene.
-  glDisable(GL_DEPTH_TEST);
+int SceneRenderer::drawGround(GLuint target, int width, int height, const Light& /*light*/) {
+  if (ground_.empty()) return 0;
+  ground_.draw(target, view_, width, height);
   glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  useLit(merged_, light);
-  transparentMerged_.upload();
-  transparentMerged_.draw();
+  return 2;
+}
 
-  // Laid over the scene as the view's rectangle on the meshes' plane, depth-tested: what
-  // stands above the plane hides the layer.
-  std::array<Vector3, 4> corners;
-  const std::array<glm::vec2, 4> signs{glm::vec2{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Vector3 origin =
-        view_.position + view_.right * (signs[i].x * view_.halfWidth) + view_.up * (signs[i].y * view_.halfHeight);
-    corners[i] = origin + view_.forward * ((planeHeight - origin.y) / view_.forward.y);
-  }
-  const float quad[] = {corners[0].x, corners[0].y, corners[0].z, corners[1].x, corners[1].y, corners[1].z,
-                        corners[2].x, corners[2].y, corners[2].z, corners[0].x, corners[0].y, corners[0].z,
-                        corners[2].x, corners[2].y, corners[2].z, corners[3].x, corners[3].y, corners[3].z};
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, width, height);
-  glEnable(GL_DEPTH_TEST);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  composite_.use();
-  glUniformMatrix4fv(composite_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-  glUniform2f(composite_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(composite_.uniform("uLayer"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, layer_.color.id());
-  glBindVertexArray(compositeQuad_.id());
-  glBindBuffer(GL_ARRAY_BUFFER, compositeVertices_.id());
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+Color SceneRenderer::litFlat(Color color, const Light& light) {
+  const float diffuse = std::max(-light.direction.y, 0.0f);
+  const Vector3 lit = Vector3(color) * (Vector3(ambient) + (1.0f - ambient) * diffuse * light.color);
+  return {lit.x, lit.y, lit.z, color.a};
 }
 
 void SceneRenderer::collect(World& world) {
@@ -475,14 +397,20 @@ void SceneRenderer::collect(World& world) {
 
 // Meshes drawn for this frame only (view cones) join the renderers' items; they cast no shadow.
 void SceneRenderer::collectFrameDraws(World& world) {
+  groundDraws_.clear();
   const auto* graphics = world.findService<Graphics>();
   if (!graphics) return;
   for (const MeshDraw& draw : graphics->frameDraws()) {
     const Color color = draw.material->color();
     if (color.a <= 0.0f) continue;
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), draw.position) * glm::mat4_cast(draw.rotation);
+    // Flat transparent meshes go straight to the ground layer, without a drawable copy.
+    if (color.a < 0.999f && looksDown()) {
+      groundDraws_.push_back({draw.mesh, model, color});
+      continue;
+    }
     const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh);
     if (!drawable) continue;
-    const glm::mat4 model = glm::translate(glm::mat4(1.0f), draw.position) * glm::mat4_cast(draw.rotation);
     collected_.push_back({MeshShape::Custom, drawable, model, color, false, 0.0f});
   }
 }

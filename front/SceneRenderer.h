@@ -10,11 +10,8 @@
 // depth call plus one colour call (each pixel shows their nearest surface, so a glass
 // box shows one layer of glass, not its top and bottom). Meshes built by components blend
 // without that depth pass: they are flat (view cones), and overlapping cones of two guards
-// should both show. When they lie flat (all within half a unit of height) under a camera that
-// looks down, they blend without a depth test into a layer of their own, which is then laid
-// over the scene as a plane at their height with the depth test on, so whatever stands above
-// them still hides them: a software rasteriser pays far more for a hundred long thin triangles
-// blended with the depth test than without it.
+// should both show. Those that lie flat under a camera that looks down go to the ground layer
+// (front/GroundLayer.h): one buffer, one call, half resolution, laid over the scene.
 #pragma once
 
 #include <array>
@@ -25,6 +22,7 @@
 
 #include "front/CameraView.h"
 #include "front/Gl.h"
+#include "front/GroundLayer.h"
 #include "front/MeshCache.h"
 #include "front/ModelPoser.h"
 #include "platform/World.h"
@@ -80,19 +78,16 @@ class SceneRenderer {
     void draw() const;
   };
 
-  // The layer that run-time transparent meshes blend into.
-  struct Layer {
-    GlFramebuffer framebuffer;
-    GlTexture color;
-    int width = 0;
-    int height = 0;
-    void resize(int width, int height);
+  // A mesh drawn for this frame that may go to the ground layer.
+  struct GroundDraw {
+    std::shared_ptr<const Mesh> mesh;
+    glm::mat4 model;
+    Color color;
   };
-
-  // Whether the run-time transparent meshes lie flat enough, and the camera looks down enough,
-  // for the layer; their height when they do.
-  std::optional<float> layerHeight() const;
-  void drawLayered(GLuint target, float planeHeight, int width, int height, const Light& light);
+  bool looksDown() const { return std::abs(view_.forward.y) >= 0.3f; }
+  // The colour a flat, upward-facing surface of `color` takes under `light`.
+  static Color litFlat(Color color, const Light& light);
+  int drawGround(GLuint target, int width, int height, const Light& light);
   void collect(World& world);
   void collectFrameDraws(World& world);
   Light sceneLight(World& world) const;
@@ -109,10 +104,8 @@ class SceneRenderer {
   GlProgram instanced_;
   GlProgram merged_;
   GlProgram shadow_;
-  GlProgram composite_;
-  GlVertexArray compositeQuad_;
-  GlBuffer compositeVertices_;
-  Layer layer_;
+  GroundLayer ground_;
+  std::vector<GroundDraw> groundDraws_;
   GlBuffer instances_;
   GlVertexArray shadowQuad_;
   GlBuffer shadowQuadVertices_;
