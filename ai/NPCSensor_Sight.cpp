@@ -8,6 +8,7 @@
 #include "platform/Collider.h"
 #include "platform/Graphics.h"
 #include "platform/Physics.h"
+#include "platform/Readability.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -88,6 +89,7 @@ void NPCSensor_Sight::GetTargetInSight() {
   const Vector3 position = transform().position();
   const Vector3 forward = transform().forward();
   world().service<Physics>().overlapSphereInto(inRange_, position, SIGHT_MAX_DISTANCE, layers::all);
+  sightedThisFrame_ = false;
   for (Collider* collider : inRange_) {
     const Transform& candidate = collider->transform();
     // The angle decides only for the player; other colliders skip its arc cosine.
@@ -97,6 +99,7 @@ void NPCSensor_Sight::GetTargetInSight() {
     if (seen) {
       if (NPC_Enemy* enemy = npcBase.get()) enemy->SetTargetPos(candidate.position());
       setConeColor(attackColor);
+      sightedThisFrame_ = true;
     } else {
       setConeColor(idleColor);
     }
@@ -142,6 +145,7 @@ void NPCSensor_Sight::UpdateFoV() {
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
+  if (auto* display = world().findService<Readability>()) display->showCone({material, sightedThisFrame_, attackColor});
 }
 
 int NPCSensor_Sight::BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,

@@ -109,7 +109,7 @@ void GroundLayer::pushVertex(Vector3 p, std::uint32_t rgba) {
 }
 
 bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-                         std::uint32_t rgba) {
+                         std::uint32_t rgba, std::optional<Color> dashes) {
   if (indices.size() < 6 || indices.size() % 6 != 0) return false;
   const std::size_t quads = indices.size() / 6;
   near_.clear();
@@ -168,7 +168,34 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
     indices_.insert(indices_.end(), {centre, from, from + 1});
     anchor = end;
   }
+  if (dashes) {
+    outline_.assign(1, apex);
+    outline_.insert(outline_.end(), far_.begin(), far_.end());
+    outline_.push_back(apex);
+    const Color tint{dashes->r * 0.6f + 0.4f, dashes->g * 0.6f + 0.4f, dashes->b * 0.6f + 0.4f, 0.95f};
+    addDashes(outline_, 0.22f, tint);
+  }
   return true;
+}
+
+void GroundLayer::addDashes(std::span<const Vector3> points, float width, Color color) {
+  constexpr float dash = 0.7f;
+  constexpr float gap = 0.45f;
+  float phase = 0.0f;  // along the dash pattern, carried from one segment to the next
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const Vector3 a = points[i];
+    const Vector3 b = points[i + 1];
+    const float length = glm::distance(a, b);
+    float at = 0.0f;
+    while (at < length) {
+      const bool on = phase < dash;
+      const float step = std::min(length - at, on ? dash - phase : dash + gap - phase);
+      if (on && step > 0.0f) addStrip(a + (b - a) * (at / length), a + (b - a) * ((at + step) / length), width, color);
+      at += step;
+      phase += step;
+      if (phase >= dash + gap) phase = 0.0f;
+    }
+  }
 }
 
 bool GroundLayer::fits(float low, float high) const {
@@ -187,13 +214,13 @@ void GroundLayer::extendHeight(float low, float high) {
 }
 
 bool GroundLayer::add(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-                      Color color) {
+                      Color color, std::optional<Color> dashes) {
   if (indices.size() < 3 || color.a <= 0.0f) return true;
   for (std::uint32_t index : indices) {
     if (index >= vertices.size()) return false;
   }
   const std::uint32_t rgba = pack(color);
-  if (addFan(vertices, indices, model, rgba)) return true;
+  if (addFan(vertices, indices, model, rgba, dashes)) return true;
   const std::size_t start = vertexData_.size();
   remap_.resize(vertices.size());
   float low = std::numeric_limits<float>::max();

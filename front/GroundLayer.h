@@ -36,9 +36,11 @@ class GroundLayer {
   void clear(const CameraView& view, int screenHeight);
   // Adds `indices` over `vertices` placed by `model` in `color` (straight alpha, already lit).
   // False, adding nothing, when an index is out of range or the mesh would not lie flat with
-  // what the layer holds.
+  // what the layer holds. With `dashes`, a fan's outline is dashed in a light tint of it.
   bool add(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-           Color color);
+           Color color, std::optional<Color> dashes = std::nullopt);
+  // Dashes along the polyline `points`, `width` wide.
+  void addDashes(std::span<const Vector3> points, float width, Color color);
   // A ring on the ground: centre, inner and outer radius, at height `y`.
   void addRing(Vector3 centre, float inner, float outer, Color color);
   // A flat strip from `a` to `b`, `width` wide.
@@ -61,7 +63,7 @@ class GroundLayer {
   // in a small disc, as a view cone is: drawn as a fan from that disc's centre. False if the
   // mesh is not such a strip.
   bool addFan(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-              std::uint32_t rgba);
+              std::uint32_t rgba, std::optional<Color> dashes);
   void pushVertex(Vector3 p, std::uint32_t rgba);
   void extendHeight(float low, float high);
   void upload();
@@ -84,6 +86,7 @@ class GroundLayer {
   std::vector<std::uint32_t> remap_;
   std::vector<Vector3> near_;
   std::vector<Vector3> far_;
+  std::vector<Vector3> outline_;
   float tolerance_ = 0.01f;  // world units: a quarter of a layer pixel
   float low_ = 0.0f;
   float high_ = 0.0f;
