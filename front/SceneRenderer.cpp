@@ -254,6 +254,7 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   stats.drawn = static_cast<int>(opaque_.size() + transparent_.size());
   stats.transparent = static_cast<int>(transparent_.size());
   stats.shadows = static_cast<int>(shadowCasters_.size());
+  stats_ = stats;
   return stats;
 }
 

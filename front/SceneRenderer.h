@@ -67,6 +67,7 @@ class SceneRenderer {
   SceneStats draw(World& world, int width, int height, float scaledDelta);
 
   const CameraView& lastView() const { return view_; }
+  const SceneStats& lastStats() const { return stats_; }
   const MeshCache& meshes() const { return meshes_; }
   const ModelPoser& poser() const { return poser_; }
   std::span<const NoiseRing> noiseRings() const { return rings_; }
@@ -138,6 +139,7 @@ class SceneRenderer {
   DisplayOptions options_;
   std::vector<NoiseRing> rings_;
   int dashedCones_ = 0;
+  SceneStats stats_;
   std::vector<GroundDraw> groundDraws_;
   GlBuffer instances_;
   GlVertexArray shadowQuad_;
