@@ -99,6 +99,7 @@ GroundLayer::GroundLayer()
 void GroundLayer::clear(const CameraView& view, int screenHeight) {
   vertexData_.clear();
   indices_.clear();
+  dashedOutlines_ = 0;
   tolerance_ = 0.25f * static_cast<float>(resolutionDivisor) * 2.0f * view.halfHeight / static_cast<float>(std::max(screenHeight, 1));
 }
 
@@ -123,13 +124,13 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
     } else if (vertices[q[0]] != near_.back() || vertices[q[1]] != far_.back()) {
       return false;
     }
-    near_.push_back(vertices[q[3]]);
+    near_.push_back(vertices[q[4]]);
     far_.push_back(vertices[q[2]]);
   }
   Vector3 apex(0.0f);
   for (const Vector3& p : near_) apex += p;
   apex /= static_cast<float>(near_.size());
-  constexpr float innerDisc = 0.25f;
+  constexpr float innerDisc = 0.5f;  // about a character's footprint
   for (const Vector3& p : near_) {
     if (glm::distance(p, apex) > innerDisc) return false;
   }
@@ -174,6 +175,7 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
     outline_.push_back(apex);
     const Color tint{dashes->r * 0.6f + 0.4f, dashes->g * 0.6f + 0.4f, dashes->b * 0.6f + 0.4f, 0.95f};
     addDashes(outline_, 0.22f, tint);
+    ++dashedOutlines_;
   }
   return true;
 }

@@ -48,6 +48,7 @@ class GroundLayer {
   bool empty() const { return indices_.empty(); }
   std::size_t triangles() const { return indices_.size() / 3; }
   float height() const { return high_; }
+  int dashedOutlines() const { return dashedOutlines_; }
 
   // Blends the layer into its texture, then lays it over `target` (bound afterwards). Two calls.
   void draw(GLuint target, const CameraView& view, int width, int height);
@@ -88,6 +89,7 @@ class GroundLayer {
   std::vector<Vector3> far_;
   std::vector<Vector3> outline_;
   float tolerance_ = 0.01f;  // world units: a quarter of a layer pixel
+  int dashedOutlines_ = 0;
   float low_ = 0.0f;
   float high_ = 0.0f;
 };

@@ -246,7 +246,7 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
     stats.marks = marks_.draw(display_->watchers(), view_, height);
     if (stats.marks > 0) ++stats.drawCalls;
   }
-  stats.dashedCones = dashedCones_;
+  stats.dashedCones = ground_.dashedOutlines();
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
@@ -294,11 +294,9 @@ int SceneRenderer::drawTransparent(GLuint target, int width, int height, const L
       transparentMerged_.add(*item.custom, item.model, item.color);
     }
   }
-  dashedCones_ = 0;
   for (const GroundDraw& draw : groundDraws_) {
     if (ground_.add(draw.mesh->vertices, draw.mesh->indices, draw.model, litFlat(draw.color, light),
                     draw.dashed ? std::optional(draw.color) : std::nullopt)) {
-      dashedCones_ += draw.dashed ? 1 : 0;
       continue;
     }
     // Not flat with the rest, or bad indices (which the drawable copy refuses).

@@ -138,7 +138,6 @@ class SceneRenderer {
   const Readability* display_ = nullptr;
   DisplayOptions options_;
   std::vector<NoiseRing> rings_;
-  int dashedCones_ = 0;
   SceneStats stats_;
   std::vector<GroundDraw> groundDraws_;
   GlBuffer instances_;
