@@ -20,15 +20,21 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in mat3 aNormalMatrix;
+layout(location = 10) in vec4 aTopColor;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
 out float vHeight;
 out vec4 vColor;
+out vec3 vLocal;
+out vec3 vScale;
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vNormal = aNormalMatrix * aNormal;
   vHeight = world.y;
-  vColor = aColor;
+  // Faces that look up (the tops of walls and crates) take the material's top colour.
+  vColor = normalize(vNormal).y > 0.5 ? aTopColor : aColor;
+  vLocal = aPosition;
+  vScale = vec3(length(aModel[0].xyz), length(aModel[1].xyz), length(aModel[2].xyz));
   gl_Position = uViewProjection * world;
 }
 )";
@@ -41,7 +47,11 @@ uniform mat4 uViewProjection;
 out vec3 vNormal;
 out float vHeight;
 out vec4 vColor;
+out vec3 vLocal;
+out vec3 vScale;
 void main() {
+  vLocal = vec3(0.0);
+  vScale = vec3(0.0);
   vNormal = aNormal;
   vHeight = aPosition.y;
   vColor = aColor;
@@ -53,10 +63,13 @@ const char* litFragment = R"(#version 330 core
 in vec3 vNormal;
 in float vHeight;
 in vec4 vColor;
+in vec3 vLocal;
+in vec3 vScale;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uViewForward;
 uniform float uAmbient;
+uniform float uBevel;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
@@ -66,6 +79,16 @@ void main() {
   // Walls darken a little toward their foot, as if the ground hid some sky.
   float foot = abs(n.y) > 0.5 ? 1.0 : mix(0.8, 1.0, clamp(vHeight * 0.8 + 0.4, 0.0, 1.0));
   vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor) * foot;
+  // A box's top catches light along its rim, so walls and crates read as raised from above.
+  if (uBevel > 0.0 && n.y > 0.5) {
+    float edge = min((0.5 - abs(vLocal.x)) * vScale.x, (0.5 - abs(vLocal.z)) * vScale.z);
+    // Measured in screen pixels, so every zoom shows a one-pixel line and a rim a few wide.
+    float pixel = max(fwidth(edge), 1e-4);
+    float rim = 1.0 - smoothstep(1.5 * pixel, 4.5 * pixel, edge);
+    float line = 1.0 - smoothstep(0.5 * pixel, 1.5 * pixel, edge);
+    lit = mix(lit, lit * 1.3 + 0.05, rim * uBevel);
+    lit = mix(lit, lit * 0.45, line * uBevel);
+  }
   fragColor = vec4(lit, vColor.a);
 }
 )";
@@ -106,10 +129,12 @@ void main() {
 bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
 
 constexpr float ambient = 0.38f;
+// A material's colour for the faces of a box that look up (wall tops), when it has one.
+constexpr std::string_view topColorProperty = "_TopColor";
 constexpr float shadowSoftness = 0.45f;
 constexpr float shadowLift = 0.015f;              // above the ground, to win the depth test
 constexpr float largestShadowFootprint = 400.0f;  // square units; floors cast none
-constexpr int floatsPerInstance = 16 + 4 + 9;     // model, colour, normal matrix
+constexpr int floatsPerInstance = 16 + 4 + 9 + 4; // model, colour, normal matrix, top colour
 constexpr int floatsPerMergedVertex = 3 + 3 + 4;
 
 }  // namespace
@@ -354,11 +379,13 @@ void SceneRenderer::collect(World& world) {
       } else if (!shapeMesh(renderer->shape)) {
         continue;
       }
-      const Color color = renderer->sharedMaterial() ? renderer->sharedMaterial()->color() : Color(1.0f);
+      const Material* material = renderer->sharedMaterial().get();
+      const Color color = material ? material->color() : Color(1.0f);
       if (color.a <= 0.0f) continue;
       const bool transparent = color.a < 0.999f;
       const bool casts = renderer->castShadows && !transparent && renderer->shape != MeshShape::Plane;
-      collected_.push_back({renderer->shape, custom, object->transform().localToWorld(), color, casts, 0.0f});
+      const Color top = material && material->hasProperty(topColorProperty) ? material->getColor(topColorProperty) : Color(-1.0f);
+      collected_.push_back({renderer->shape, custom, object->transform().localToWorld(), color, casts, 0.0f, top});
       if (const auto* animator = object->getComponentInParent<Animator>(); animator && animator->enabled()) {
         posed_.emplace_back(collected_.size() - 1, animator);
       }
@@ -495,6 +522,7 @@ void SceneRenderer::useLit(const GlProgram& program, const Light& light) const {
   glUniform3fv(program.uniform("uLightColor"), 1, glm::value_ptr(light.color));
   glUniform3fv(program.uniform("uViewForward"), 1, glm::value_ptr(view_.forward));
   glUniform1f(program.uniform("uAmbient"), ambient);
+  glUniform1f(program.uniform("uBevel"), 0.0f);
 }
 
 int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light) {
@@ -512,6 +540,8 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
       const glm::mat3 normals = glm::inverseTranspose(glm::mat3(item->model));
       const float* n = glm::value_ptr(normals);
       instanceData_.insert(instanceData_.end(), n, n + 9);
+      const Color top = item->topColor.a < 0.0f ? item->color : item->topColor;
+      instanceData_.insert(instanceData_.end(), {top.r, top.g, top.b, top.a});
     }
   }
   if (instanceData_.empty()) return 0;
@@ -543,6 +573,10 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
       glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride, offset(20 + 3 * column));
       glVertexAttribDivisor(7 + column, 1);
     }
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, offset(29));
+    glVertexAttribDivisor(10, 1);
+    glUniform1f(instanced_.uniform("uBevel"), static_cast<MeshShape>(shape) == MeshShape::Box ? 1.0f : 0.0f);
     // Closed shapes hide their back faces. The camera's frame is a mirror of the world's (x
     // right, y up, looking along +z), so outward faces reach the screen clockwise.
     if (static_cast<MeshShape>(shape) == MeshShape::Plane) {

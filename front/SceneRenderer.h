@@ -80,6 +80,7 @@ class SceneRenderer {
     Color color;
     bool castShadow;
     float depth;
+    Color topColor{-1.0f};  // alpha below 0: the colour
   };
   struct Light {
     Vector3 direction;  // the way the light travels
