@@ -35,24 +35,12 @@ uniform mat4 uViewProjection;
 void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
 )";
 
-// The layer holds colours premultiplied by alpha. Where it meets nothing on some side, a thin
-// line in a lighter version of its own colour marks the edge.
+// The layer holds colours premultiplied by alpha.
 const char* compositeFragment = R"(#version 330 core
 uniform sampler2D uLayer;
 uniform vec2 uScreen;
-uniform vec2 uTexel;
 out vec4 fragColor;
-void main() {
-  vec2 uv = gl_FragCoord.xy / uScreen;
-  vec4 c = texture(uLayer, uv);
-  if (c.a < 0.004) discard;
-  float around = min(min(texture(uLayer, uv + vec2(uTexel.x, 0.0)).a, texture(uLayer, uv - vec2(uTexel.x, 0.0)).a),
-                     min(texture(uLayer, uv + vec2(0.0, uTexel.y)).a, texture(uLayer, uv - vec2(0.0, uTexel.y)).a));
-  float edge = (1.0 - smoothstep(0.0, 0.05, around)) * smoothstep(0.03, 0.12, c.a);
-  vec3 hue = c.rgb / c.a;
-  vec4 line = vec4(mix(hue, vec3(1.0), 0.3) * 0.85, 0.85);
-  fragColor = mix(c, line, edge);
-}
+void main() { fragColor = texture(uLayer, gl_FragCoord.xy / uScreen); }
 )";
 
 std::uint8_t unorm(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -64,6 +52,18 @@ std::uint32_t pack(Color c) {
   std::memcpy(&packed, bytes, 4);
   return packed;
 }
+
+// The straight colour of a packed premultiplied one.
+Color unpack(std::uint32_t packed) {
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &packed, 4);
+  const float a = bytes[3] / 255.0f;
+  if (a <= 0.0f) return Color(0.0f);
+  return {bytes[0] / 255.0f / a, bytes[1] / 255.0f / a, bytes[2] / 255.0f / a, a};
+}
+
+// Screen pixels across a fan's outline.
+constexpr float outlinePixels = 2.0f;
 
 bool samePosition(const float* a, const Vector3& b) { return a[0] == b.x && a[1] == b.y && a[2] == b.z; }
 
@@ -169,15 +169,24 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
     indices_.insert(indices_.end(), {centre, from, from + 1});
     anchor = end;
   }
+  // The outline, in a lighter tint of the fan's colour: a thin line, or dashes when asked.
+  outline_.assign(1, apex);
+  outline_.insert(outline_.end(), far_.begin(), far_.end());
+  outline_.push_back(apex);
+  const Color fill = unpack(rgba);
   if (dashes) {
-    outline_.assign(1, apex);
-    outline_.insert(outline_.end(), far_.begin(), far_.end());
-    outline_.push_back(apex);
     const Color tint{dashes->r * 0.6f + 0.4f, dashes->g * 0.6f + 0.4f, dashes->b * 0.6f + 0.4f, 0.95f};
     addDashes(outline_, 0.22f, tint);
     ++dashedOutlines_;
+  } else {
+    const Color tint{fill.r * 0.7f + 0.3f, fill.g * 0.7f + 0.3f, fill.b * 0.7f + 0.3f, 0.7f};
+    addOutline(outline_, outlinePixels * tolerance_ * 4.0f / static_cast<float>(resolutionDivisor), tint);
   }
   return true;
+}
+
+void GroundLayer::addOutline(std::span<const Vector3> points, float width, Color color) {
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) addStrip(points[i], points[i + 1], width, color);
 }
 
 void GroundLayer::addDashes(std::span<const Vector3> points, float width, Color color) {
@@ -364,10 +373,26 @@ void GroundLayer::draw(GLuint target, const CameraView& view, int width, int hei
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glEnable(GL_DEPTH_TEST);
+  // Only the screen rectangle that holds something is laid over: a pass over the whole screen
+  // costs a software rasteriser a texture read per pixel.
+  glm::vec2 low(std::numeric_limits<float>::max());
+  glm::vec2 high(std::numeric_limits<float>::lowest());
+  for (const Vertex& v : vertexData_) {
+    const glm::vec4 clip = view.viewProjection * glm::vec4(v.x, v.y, v.z, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    low = glm::min(low, ndc);
+    high = glm::max(high, ndc);
+  }
+  const auto toPixel = [](float ndc, int size) { return (std::clamp(ndc, -1.0f, 1.0f) * 0.5f + 0.5f) * static_cast<float>(size); };
+  const int x0 = static_cast<int>(std::floor(toPixel(low.x, width))) - 2;
+  const int y0 = static_cast<int>(std::floor(toPixel(low.y, height))) - 2;
+  const int x1 = static_cast<int>(std::ceil(toPixel(high.x, width))) + 2;
+  const int y1 = static_cast<int>(std::ceil(toPixel(high.y, height))) + 2;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(std::max(x0, 0), std::max(y0, 0), std::max(x1 - std::max(x0, 0), 0), std::max(y1 - std::max(y0, 0), 0));
   composite_.use();
   glUniformMatrix4fv(composite_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
   glUniform2f(composite_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
-  glUniform2f(composite_.uniform("uTexel"), 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
   glUniform1i(composite_.uniform("uLayer"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture_.id());
@@ -375,6 +400,7 @@ void GroundLayer::draw(GLuint target, const CameraView& view, int width, int hei
   glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_.id());
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_SCISSOR_TEST);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 

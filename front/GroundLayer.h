@@ -7,8 +7,9 @@
 // Why: a software rasteriser pays per pixel and per partly covered block, and a view cone is a
 // hundred long thin triangles. Half the resolution quarters the pixels and halves the blocks
 // along each edge; colours are lit once per mesh on the CPU, so the pixel work is one blend;
-// vertices that neighbouring quads repeat are sent once. The layer's outer edge gets a thin
-// brighter line when it is laid over the scene, so the shapes read on light and dark floors.
+// vertices that neighbouring quads repeat are sent once; a strip of quads around a small inner
+// side (a view cone) is drawn as a fan, its far points merged where they lie in line, and
+// outlined with a thin lighter line, so it reads on light and dark floors.
 #pragma once
 
 #include <array>
@@ -39,6 +40,8 @@ class GroundLayer {
   // what the layer holds. With `dashes`, a fan's outline is dashed in a light tint of it.
   bool add(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
            Color color, std::optional<Color> dashes = std::nullopt);
+  // A line along the polyline `points`, `width` wide.
+  void addOutline(std::span<const Vector3> points, float width, Color color);
   // Dashes along the polyline `points`, `width` wide.
   void addDashes(std::span<const Vector3> points, float width, Color color);
   // A ring on the ground: centre, inner and outer radius, at height `y`.
