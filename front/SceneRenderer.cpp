@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -69,7 +70,6 @@ uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uViewForward;
 uniform float uAmbient;
-uniform float uBevel;
 out vec4 fragColor;
 void main() {
   vec3 n = normalize(vNormal);
@@ -80,15 +80,17 @@ void main() {
   float foot = abs(n.y) > 0.5 ? 1.0 : mix(0.8, 1.0, clamp(vHeight * 0.8 + 0.4, 0.0, 1.0));
   vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor) * foot;
   // A box's top catches light along its rim, so walls and crates read as raised from above.
-  if (uBevel > 0.0 && n.y > 0.5) {
+#ifdef BEVEL
+  if (n.y > 0.5) {
     float edge = min((0.5 - abs(vLocal.x)) * vScale.x, (0.5 - abs(vLocal.z)) * vScale.z);
     // Measured in screen pixels, so every zoom shows a one-pixel line and a rim a few wide.
     float pixel = max(fwidth(edge), 1e-4);
     float rim = 1.0 - smoothstep(1.5 * pixel, 4.5 * pixel, edge);
     float line = 1.0 - smoothstep(0.5 * pixel, 1.5 * pixel, edge);
-    lit = mix(lit, lit * 1.3 + 0.05, rim * uBevel);
-    lit = mix(lit, lit * 0.45, line * uBevel);
+    lit = mix(lit, lit * 1.3 + 0.05, rim);
+    lit = mix(lit, lit * 0.45, line);
   }
+#endif
   fragColor = vec4(lit, vColor.a);
 }
 )";
@@ -127,6 +129,16 @@ void main() {
 
 // A negative scale turns a shape inside out: it is drawn without culling.
 bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
+
+// The lit fragment shader with box tops' rims.
+std::string bevelledFragment() {
+  std::string source = litFragment;
+  source.insert(source.find('\n') + 1, "#define BEVEL 1\n");
+  return source;
+}
+
+// The instance group of boxes that are not floors (after the seven shapes).
+constexpr std::size_t bevelledBoxes = 7;
 
 constexpr float ambient = 0.38f;
 // A material's colour for the faces of a box that look up (wall tops), when it has one.
@@ -195,6 +207,7 @@ void SceneRenderer::MergedBatch::draw() const {
 
 SceneRenderer::SceneRenderer()
     : instanced_("scene", instancedVertex, litFragment),
+      bevelled_("bevelled boxes", instancedVertex, bevelledFragment().c_str()),
       merged_("merged scene", mergedVertex, litFragment),
       shadow_("shadow", shadowVertex, shadowFragment) {
   instances_ = makeBuffer();
@@ -522,14 +535,20 @@ void SceneRenderer::useLit(const GlProgram& program, const Light& light) const {
   glUniform3fv(program.uniform("uLightColor"), 1, glm::value_ptr(light.color));
   glUniform3fv(program.uniform("uViewForward"), 1, glm::value_ptr(view_.forward));
   glUniform1f(program.uniform("uAmbient"), ambient);
-  glUniform1f(program.uniform("uBevel"), 0.0f);
 }
 
 int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light) {
-  // One run of instances per shape, in the buffer one after the other.
-  std::array<std::vector<const Item*>, 7> byShape;
+  // One run of instances per shape, in the buffer one after the other; boxes that are not
+  // floors last, with their bevel.
+  std::array<std::vector<const Item*>, 8> byShape;
   for (const Item& item : items) {
-    if (!item.custom && !mirrored(item.model)) byShape[static_cast<std::size_t>(item.shape)].push_back(&item);
+    if (item.custom || mirrored(item.model)) continue;
+    std::size_t group = static_cast<std::size_t>(item.shape);
+    if (item.shape == MeshShape::Box) {
+      const Vector3 size = worldBounds(item).size();
+      if (size.x * size.z < largestShadowFootprint) group = bevelledBoxes;
+    }
+    byShape[group].push_back(&item);
   }
   instanceData_.clear();
   for (const auto& group : byShape) {
@@ -555,7 +574,8 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
   for (std::size_t shape = 0; shape < byShape.size(); ++shape) {
     const auto count = byShape[shape].size();
     if (count == 0) continue;
-    const GpuMesh& mesh = meshes_.shape(static_cast<MeshShape>(shape));
+    const MeshShape drawn = shape == bevelledBoxes ? MeshShape::Box : static_cast<MeshShape>(shape);
+    const GpuMesh& mesh = meshes_.shape(drawn);
     glBindVertexArray(mesh.vao.id());
     const auto offset = [&](int floats) {
       return reinterpret_cast<void*>((first * floatsPerInstance + static_cast<std::size_t>(floats)) * sizeof(float));
@@ -576,10 +596,10 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
     glEnableVertexAttribArray(10);
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, offset(29));
     glVertexAttribDivisor(10, 1);
-    glUniform1f(instanced_.uniform("uBevel"), static_cast<MeshShape>(shape) == MeshShape::Box ? 1.0f : 0.0f);
+    if (shape == bevelledBoxes) useLit(bevelled_, light);
     // Closed shapes hide their back faces. The camera's frame is a mirror of the world's (x
     // right, y up, looking along +z), so outward faces reach the screen clockwise.
-    if (static_cast<MeshShape>(shape) == MeshShape::Plane) {
+    if (drawn == MeshShape::Plane) {
       glDisable(GL_CULL_FACE);
     } else {
       glEnable(GL_CULL_FACE);

@@ -132,6 +132,7 @@ class SceneRenderer {
   int drawShadows(const Light& light);
 
   GlProgram instanced_;
+  GlProgram bevelled_;
   GlProgram merged_;
   GlProgram shadow_;
   GroundLayer ground_;
