@@ -145,7 +145,7 @@ void NPCSensor_Sight::UpdateFoV() {
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
-  if (auto* display = world().findService<Readability>()) display->showCone({material, sightedThisFrame_, attackColor});
+  if (auto* display = world().findService<Readability>()) display->showCone({mesh, sightedThisFrame_, attackColor});
 }
 
 int NPCSensor_Sight::BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,

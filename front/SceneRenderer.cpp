@@ -461,7 +461,7 @@ void SceneRenderer::collectFrameDraws(World& world) {
     const ConeState* cone = nullptr;
     if (display_) {
       for (const ConeState& state : display_->cones()) {
-        if (state.material == draw.material) cone = &state;
+        if (state.mesh == draw.mesh) cone = &state;
       }
     }
     const Color drawn = coneColor(color, cone, options_);

@@ -15,8 +15,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Material.h"
 #include "platform/Math.h"
+#include "platform/MeshRenderer.h"
 #include "platform/WorldService.h"
 
 namespace furtif {
@@ -31,10 +31,10 @@ struct Watcher {
   std::optional<Vector3> lastKnown;
 };
 
-// A view cone drawn this frame with `material` (through Graphics): `sighted` when its guard saw
-// the player this frame, whatever colour the material holds; `attackColor` is then drawn.
+// A view cone drawn this frame as `mesh` (through Graphics): `sighted` when its guard saw the
+// player this frame, whatever colour its material holds; `attackColor` is then drawn.
 struct ConeState {
-  std::shared_ptr<const Material> material;
+  std::shared_ptr<const Mesh> mesh;
   bool sighted = false;
   Color attackColor{0.0f};
 };

@@ -16,7 +16,7 @@ class ReadabilityService final : public Readability {
 
   void showWatcher(const Watcher& watcher) override { watchers_.push_back(watcher); }
   void showCone(ConeState cone) override {
-    if (cone.material) cones_.push_back(std::move(cone));
+    if (cone.mesh) cones_.push_back(std::move(cone));
   }
   void showNoise(Noise noise) override {
     if (noise.radius > 0.0f) noises_.push_back(noise);
