@@ -147,6 +147,7 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
   const auto centre = static_cast<std::uint32_t>(vertexData_.size());
   pushVertex(apex, rgba);
   pushVertex(far_[0], rgba);
+  outline_.assign({apex, far_[0]});
   // Far points that lie in line (a wall) or nearly so (an arc) within the tolerance are merged.
   std::size_t anchor = 0;
   auto straight = [&](std::size_t from, std::size_t to) {
@@ -166,12 +167,11 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
     while (end + 1 < far_.size() && end + 1 - anchor <= longestRun && straight(anchor, end + 1)) ++end;
     const auto from = static_cast<std::uint32_t>(vertexData_.size() - 1);
     pushVertex(far_[end], rgba);
+    outline_.push_back(far_[end]);
     indices_.insert(indices_.end(), {centre, from, from + 1});
     anchor = end;
   }
   // The outline, in a lighter tint of the fan's colour: a thin line, or dashes when asked.
-  outline_.assign(1, apex);
-  outline_.insert(outline_.end(), far_.begin(), far_.end());
   outline_.push_back(apex);
   const Color fill = unpack(rgba);
   if (dashes) {
