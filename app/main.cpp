@@ -1,20 +1,36 @@
 // furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window.
+//
+// Built twice: `furtif`, the headless program, which links no SDL, GL or audio and hands
+// `furtif play` to `furtif-play` (the same commands with the window front end linked in).
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
 
+#include "bot/BotCommand.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
 #include "platform/Log.h"
-#ifdef FURTIF_HAVE_FRONT
+#include "platform/ui/Sprite.h"
+#if defined(FURTIF_HAVE_FRONT) || defined(FURTIF_PLAY_PROGRAM)
 #include "front/PlayCommand.h"
+#endif
+#ifdef FURTIF_PLAY_PROGRAM
+#include "app/PlayLauncher.h"
 #endif
 
 namespace {
 
+// $FURTIF_ASSETS; else, installed, share/furtif beside the program's bin/; else the source tree
+// the program was built from.
 std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("FURTIF_ASSETS")) return env;
+  if (const char* env = std::getenv("FURTIF_ASSETS"); env && *env) return env;
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = program.parent_path().parent_path() / FURTIF_INSTALLED_ASSETS;
+    if (std::filesystem::is_regular_file(installed / "scenes.json", error)) return installed;
+  }
   return FURTIF_ASSETS_DIR;
 }
 
@@ -63,13 +79,20 @@ int main(int argc, char** argv) {
 
   furtif::SimOptions sim;
   sim.assets = assetsFolder();
+  furtif::setSpriteFolder(sim.assets / "sprites");
   CLI::App* simCommand = addSimCommand(app, sim);
+  furtif::bot::BotOptions bot;
+  bot.assets = sim.assets;
+  CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
   play.assets = assetsFolder();
   play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
+#endif
+#ifdef FURTIF_PLAY_PROGRAM
+  CLI::App* playForwarder = furtif::app::addPlayForwarder(app, furtif::front::playSummary);
 #endif
 
   try {
@@ -94,6 +117,9 @@ int main(int argc, char** argv) {
     printCommands(app, std::cerr);
     return 2;
   }
+#ifdef FURTIF_PLAY_PROGRAM
+  if (*playForwarder) return furtif::app::execFrontEnd(FURTIF_PLAY_PROGRAM, argv, std::cerr);
+#endif
 
   furtif::GameSettings settings;
   try {
@@ -106,6 +132,10 @@ int main(int argc, char** argv) {
   if (*simCommand) {
     sim.settings = settings;
     return furtif::runSim(sim, std::cout, std::cerr);
+  }
+  if (*botCommand) {
+    bot.run.game = settings;
+    return furtif::bot::runBot(bot, std::cout, std::cerr);
   }
 #ifdef FURTIF_HAVE_FRONT
   if (*playCommand) {

@@ -3,17 +3,16 @@
 // noise of a shot), and a renderer reads it. It changes no rule and nothing of the game reads it
 // back; headless runs keep the frame's lists for tests.
 //
-// The display options that go with it are preferences: "options.colorBlind" (0/1: idle and
-// attack cones blue and orange, the attack cone's edge dashed) and "options.showMarks" (0/1,
-// absent is 1: marks over guards and their last-known markers). They are read when a scene has
-// loaded and again every `optionsPollFrames` frames, so a change in the options menu shows
-// within half a second.
+// The display options that go with it are the preferences options::colorBlindKey (idle and
+// attack cones blue and orange, the attack cone's edge dashed) and options::showMarksKey (marks
+// over guards and their last-known markers; absent is shown), platform/GameOptions.h. They are
+// read when a scene has loaded and again every `optionsPollFrames` frames, so a change in the
+// options menu shows within half a second.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
 
 #include "platform/Math.h"
 #include "platform/MeshRenderer.h"
@@ -49,9 +48,6 @@ struct DisplayOptions {
   bool colorBlind = false;
   bool showMarks = true;
 };
-
-inline constexpr std::string_view colorBlindKey = "options.colorBlind";
-inline constexpr std::string_view showMarksKey = "options.showMarks";
 
 class Readability : public WorldService {
  public:

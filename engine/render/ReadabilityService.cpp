@@ -2,6 +2,7 @@
 // options read from the preferences.
 #include <vector>
 
+#include "platform/GameOptions.h"
 #include "platform/Preferences.h"
 #include "platform/Readability.h"
 #include "platform/World.h"
@@ -41,9 +42,9 @@ class ReadabilityService final : public Readability {
     noises_.clear();
   }
   void readOptions() {
-    Preferences& prefs = world().prefs();
-    options_.colorBlind = prefs.getInt(colorBlindKey) != 0;
-    options_.showMarks = !prefs.hasKey(showMarksKey) || prefs.getInt(showMarksKey) != 0;
+    const Preferences& prefs = world().prefs();
+    options_.colorBlind = options::flag(prefs, options::colorBlindKey, false);
+    options_.showMarks = options::flag(prefs, options::showMarksKey, true);
   }
 
   std::vector<Watcher> watchers_;

@@ -4,6 +4,7 @@
 
 #include "ai/NPCSensor_Sight.h"
 #include "front/SceneRenderer.h"
+#include "platform/GameOptions.h"
 #include "platform/Readability.h"
 #include "platform/SphereCollider.h"
 #include "platform/World.h"
@@ -88,7 +89,7 @@ TEST_F(ReadableDisplayTest, MarksFollowTheReportedState) {
                         {AwarenessMark::Alarmed, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mark) * 10 + c.showMarks);
-    DisplayReporter& reporter = openWith({-2.0f, 0.0f, -3.0f}, {{showMarksKey, c.showMarks}});
+    DisplayReporter& reporter = openWith({-2.0f, 0.0f, -3.0f}, {{options::showMarksKey, c.showMarks}});
     reporter.mark = c.mark;
     run(2);
     EXPECT_EQ(stats().marks, c.drawn);
@@ -128,7 +129,7 @@ TEST_F(ReadableDisplayTest, ANoiseRingGrowsToItsRadiusAndGoes) {
 // The sensor's idle cone is drawn blue under the colour-blind palette, and the palette goes
 // when the option is turned off, within the options' polling period.
 TEST_F(ReadableDisplayTest, TheColourBlindPaletteFollowsTheOption) {
-  openWith({9.0f, 0.0f, 9.0f}, {{colorBlindKey, 1}});
+  openWith({9.0f, 0.0f, 9.0f}, {{options::colorBlindKey, 1}});
   GameObject& guard = (*world)->createObject("Guard");
   guard.transform().setPosition({-3.0f, 0.0f, 0.0f});
   auto& sensor = guard.addComponent<NPCSensor_Sight>();
@@ -140,7 +141,7 @@ TEST_F(ReadableDisplayTest, TheColourBlindPaletteFollowsTheOption) {
   const Rgb blue = pixel(static_cast<int>(ahead.x), static_cast<int>(ahead.y));
   EXPECT_GT(blue.b, blue.g + 20);
   EXPECT_GT(blue.b, blue.r + 40);
-  (*world)->prefs().setInt(colorBlindKey, 0);
+  (*world)->prefs().setInt(options::colorBlindKey, 0);
   run(Readability::optionsPollFrames);
   const Rgb green = pixel(static_cast<int>(ahead.x), static_cast<int>(ahead.y));
   EXPECT_GT(green.g, green.b + 20);
@@ -160,7 +161,7 @@ TEST_F(ReadableDisplayTest, TheColourBlindPaletteFollowsTheOption) {
   const Vector2 beside = screenOf(-1.5f, 3.0f);
   const Rgb red = pixel(static_cast<int>(beside.x), static_cast<int>(beside.y));
   EXPECT_GT(red.r, red.g + 40);
-  (*world)->prefs().setInt(colorBlindKey, 1);
+  (*world)->prefs().setInt(options::colorBlindKey, 1);
   run(Readability::optionsPollFrames);
   EXPECT_EQ(stats().dashedCones, 1);
   const Rgb orange = pixel(static_cast<int>(beside.x), static_cast<int>(beside.y));
