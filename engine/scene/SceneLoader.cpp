@@ -1,10 +1,10 @@
 #include "engine/scene/SceneLoader.h"
 
-#include "engine/scene/TiledMapImporter.h"
-
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "engine/scene/TiledMapImporter.h"
 #include "platform/Component.h"
 #include "platform/Material.h"
 #include "platform/Quote.h"
@@ -123,11 +123,18 @@ class SceneReader final : public FieldReader {
       const std::string where = "materials." + name;
       expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
       Color color(1.0f);
+      std::optional<Color> topColor;
       for (const auto& [key, value] : def.items()) {
-        if (key != "color") fail(where + "." + key, "unknown key " + quoteText(key) + " (expected color)");
-        readValue(where + ".color", [&, &value = value] { readField(value, color, *this); });
+        if (key != "color" && key != "topColor") {
+          fail(where + "." + key, "unknown key " + quoteText(key) + " (expected color, topColor)");
+        }
+        Color read(1.0f);
+        readValue(where + "." + key, [&, &value = value] { readField(value, read, *this); });
+        (key == "color" ? color : topColor.emplace()) = read;
       }
-      materials_[name] = std::make_shared<Material>(name, color);
+      auto material = std::make_shared<Material>(name, color);
+      if (topColor) material->setColor("_TopColor", *topColor);
+      materials_[name] = std::move(material);
     }
   }
 
