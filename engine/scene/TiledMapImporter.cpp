@@ -180,6 +180,7 @@ void TiledMapImporter::placeCharacters() {
   if (!spawns_.empty()) addObject(arena(), "");
   addObject({{"prefab", "prefabs/Projectiles.json"}}, "");
   if (title_) addObject(title(), map_.properties().placeOf("title", ""));
+  if (ambient_ && !ambient_->empty()) addObject(ambientSound(), map_.properties().placeOf("ambient", ""));
   // After every placed collider: a guard's cone takes the colour written for the last collider
   // near it, in creation order, so the player's must come last to turn it red.
   addObject(playerInstance(), player_->where);
@@ -201,7 +202,7 @@ void TiledMapImporter::readMapProperties() {
     }
   }
   title_ = properties.text("title");
-  properties.text("ambient");
+  ambient_ = properties.text("ambient");
   readTheme(properties.text("theme"));
   floorOverride_ = properties.color("floorColor");
   wallOverride_ = properties.color("wallColor");
@@ -599,6 +600,11 @@ Json TiledMapImporter::respawn() const {
 }
 
 // The level's title, top centre over the game view.
+// The level's background loop, played while the level runs.
+Json TiledMapImporter::ambientSound() const {
+  return {{"name", "Ambient"}, {"components", Json::array({{{"type", "AmbientSound"}, {"fields", {{"clip", *ambient_}}}}})}};
+}
+
 Json TiledMapImporter::title() const {
   const Json rect = {{"type", "RectTransform"},
                      {"fields", {{"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"anchoredPosition", {0, -36}},

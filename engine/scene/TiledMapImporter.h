@@ -85,6 +85,7 @@ class TiledMapImporter {
   Json crosshair() const;
   Json respawn() const;
   Json title() const;
+  Json ambientSound() const;
 
   Json boxAt(const GridRectangle& cells, float y, Json scale) const;
   Json groundPosition(Vector2 pixel, float height) const;
@@ -102,6 +103,7 @@ class TiledMapImporter {
   Palette palette_{};
   std::optional<Color> floorOverride_, wallOverride_, wallTopOverride_;
   std::optional<std::string> title_;
+  std::optional<std::string> ambient_;
   std::vector<const MapObject*> guards_, patrols_, props_, exits_, spawns_;
   const MapObject* player_ = nullptr;
   const MapObject* respawn_ = nullptr;

@@ -252,6 +252,7 @@ TEST(TiledMap, SharedPrefabsPropsSpawnersAndSettings) {
   ASSERT_EQ(map.scene["settings"]["navigation"].size(), 1u);
   EXPECT_FLOAT_EQ(map.scene["settings"]["navigation"]["cellSize"].get<float>(), 0.1f);
   EXPECT_EQ(fieldsOf(at(map, "Title/Text"), "Text")["text"], "Coins");
+  EXPECT_EQ(fieldsOf(at(map, "Ambient"), "AmbientSound")["clip"], "ambient_warehouse");
 }
 
 TEST(TiledMap, ScenePlacesLeadBackToTheMapObjects) {
