@@ -1,0 +1,156 @@
+// Saves survive kills: a real writer process (tests/tools/PrefsWriter.cpp) is killed with SIGKILL
+// at random moments, hundreds of times over, and after each kill the reopened store holds every
+// write the writer had reported done, in the same file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/Preferences.h"
+#include "tests/support/TestWorld.h"
+
+namespace furtif {
+namespace {
+
+constexpr int kills = 300;
+constexpr long long writesAskedPerRun = 1'000'000;  // more than any run lives to make
+
+struct WriterRun {
+  std::vector<long long> acknowledged;
+  bool killed = false;
+};
+
+// Starts the writer on `store` from write `first`, kills it after `lifetime`, and collects what it
+// reported before it died.
+WriterRun runAndKill(const std::filesystem::path& store, long long first, std::chrono::microseconds lifetime) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, pipeEnds[1], STDOUT_FILENO);
+  std::string program = FURTIF_PREFS_WRITER;
+  std::string storeArg = store.string();
+  std::string firstArg = std::to_string(first);
+  std::string countArg = std::to_string(writesAskedPerRun);
+  char* argv[] = {program.data(), storeArg.data(), firstArg.data(), countArg.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &files, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  ::close(pipeEnds[1]);
+  if (spawned != 0) {
+    ::close(pipeEnds[0]);
+    throw std::runtime_error("cannot start " + program);
+  }
+  std::this_thread::sleep_for(lifetime);
+  ::kill(child, SIGKILL);
+  std::string reported;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) reported.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  WriterRun run;
+  run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  std::istringstream lines(reported);
+  long long i = 0;
+  while (lines >> i) run.acknowledged.push_back(i);
+  return run;
+}
+
+std::string keyOf(long long i) { return i % 2 == 0 ? "n" + std::to_string(i / 2 % 8) : "s" + std::to_string(i / 2 % 4); }
+
+// The write number a stored value holds: the integer itself, or the digits after "v".
+long long writeNumberIn(const Preferences& prefs, const std::string& key) {
+  if (key.front() == 'n') return prefs.getInt(key);
+  const std::string text = prefs.getString(key);
+  return text.size() > 1 ? std::stoll(text.substr(1)) : -1;
+}
+
+ino_t inodeOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return 0;
+  return info.st_ino;
+}
+
+// A folder in memory where the machine has one: what a killed process wrote is in the kernel's
+// page cache either way, and in memory the syncs that make a write durable against power cuts
+// cost nothing, so the kills land among thousands of writes instead of a few slow ones.
+class MemoryFolder {
+ public:
+  MemoryFolder() {
+    if (std::filesystem::is_directory("/dev/shm")) {
+      path_ = "/dev/shm/furtif-kill-" + std::to_string(::getpid());
+      std::filesystem::create_directories(path_);
+    } else {
+      fallback_.emplace();
+      path_ = fallback_->path();
+    }
+  }
+  ~MemoryFolder() {
+    std::error_code ignored;
+    if (!fallback_) std::filesystem::remove_all(path_, ignored);
+  }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<test::TempFolder> fallback_;
+};
+
+TEST(PreferencesKills, EveryAcknowledgedWriteSurvivesSigkillAndTheFileStaysTheSame) {
+  MemoryFolder folder;
+  const auto store = folder / "prefs.sqlite3";
+  Preferences(store).setInt("Score", 7);
+  const ino_t inode = inodeOf(store);
+  ASSERT_NE(inode, 0u);
+
+  std::mt19937 random(16);
+  // Early kills land in the opening, later ones among the writes.
+  std::uniform_int_distribution<int> lifetimeUs(0, 25'000);
+  std::map<std::string, long long> newest;  // key -> newest acknowledged write number
+  long long next = 0;
+  long long acknowledged = 0;
+  int killedMidRun = 0;
+  for (int round = 0; round < kills; ++round) {
+    const WriterRun run = runAndKill(store, next, std::chrono::microseconds(lifetimeUs(random)));
+    ASSERT_TRUE(run.killed) << "round " << round << ": the writer ended before the kill";
+    ++killedMidRun;
+    for (long long i : run.acknowledged) newest[keyOf(i)] = i;
+    acknowledged += static_cast<long long>(run.acknowledged.size());
+    // The write in flight at the kill may have landed unreported: numbers stay above it.
+    const long long lastTried = run.acknowledged.empty() ? next : run.acknowledged.back() + 1;
+    next = lastTried + 1;
+
+    ASSERT_EQ(inodeOf(store), inode) << "round " << round << ": the store was replaced";
+    Preferences prefs(store);
+    ASSERT_EQ(prefs.getInt("Score"), 7) << "round " << round;
+    for (const auto& [key, number] : newest) {
+      const long long stored = writeNumberIn(prefs, key);
+      ASSERT_GE(stored, number) << "round " << round << ": " << key << " lost acknowledged write " << number;
+      ASSERT_LE(stored, lastTried) << "round " << round << ": " << key << " holds a write never made";
+    }
+  }
+  // Thousands of writes over the kills, or the kills all landed before any write.
+  EXPECT_GE(acknowledged, 2000);
+  RecordProperty("kills", killedMidRun);
+  RecordProperty("acknowledgedWrites", static_cast<int>(acknowledged));
+  std::printf("%d kills survived, %lld acknowledged writes kept\n", killedMidRun, acknowledged);
+}
+
+}  // namespace
+}  // namespace furtif
