@@ -1,7 +1,7 @@
 // Preferences values: any sequence of writes, deletes and reads with any keys and values (NULs,
 // bytes that are not UTF-8, the game's own keys) agrees with a plain map, before and after the
-// store is reopened; then a scene of the build list starts on those values, as a player's
-// stored progress would make it.
+// store is reopened; then, for half the inputs (a scene load costs far more than the store), a
+// scene of the build list starts on those values, as a player's stored progress would make it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -75,7 +75,7 @@ void applyOperations(FuzzedDataProvider& input, Preferences& prefs, Model& model
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace furtif;
   FuzzedDataProvider input(data, size);
-  const int scene = input.ConsumeIntegralInRange(0, 4);
+  const int scene = input.ConsumeIntegralInRange(0, 9);  // from 5 on: no scene
   const auto store = fuzz::freshStore();
   Model model;
   {
@@ -86,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reopened, as the next start of the game would, and played on.
   Preferences reopened(store);
   checkAgainst(reopened, model);
-  auto world = fuzz::makeWorld(reopened);
-  world->loadSceneNow(scene);
-  fuzz::run(*world, 3);
+  if (scene < 5) {
+    auto world = fuzz::makeWorld(reopened);
+    world->loadSceneNow(scene);
+    fuzz::run(*world, 3);
+  }
   return 0;
 }

@@ -5,15 +5,27 @@
 # caused it is left in build/fuzz/findings/.
 #
 #   scripts/fuzz.sh                  1,000,000 inputs per target (docs/fuzzing.md)
-#   scripts/fuzz.sh 3000             what CI runs
-#   scripts/fuzz.sh 3000 scene prefs only those targets
+#   scripts/fuzz.sh --ci             what CI runs: a few thousand per target, by their cost
+#   scripts/fuzz.sh 3000 scene prefs 3000 inputs for those targets only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${1:-1000000}
-shift || true
+all_targets=(scene script settings prefs)
+# Inputs per target in CI, about a minute each here: a scene input loads a level, a preferences
+# input half the time too; a settings input costs almost nothing.
+declare -A ci_runs=([scene]=3000 [script]=3000 [settings]=20000 [prefs]=1500)
+
+ci=0
+runs=1000000
+if [ "${1:-}" = "--ci" ]; then
+  ci=1
+  shift
+elif [ $# -gt 0 ]; then
+  runs=$1
+  shift
+fi
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene script settings prefs)
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 jobs=${FURTIF_FUZZ_JOBS:-$(nproc)}
 build=build/fuzz
 
@@ -31,29 +43,50 @@ seed_sources() {
   esac
 }
 
-mkdir -p "$build/findings"
-status=0
-for target in "${targets[@]}"; do
-  seeds="$build/seeds/$target"
-  corpus="$build/corpus/$target"
+# Runs one target; its summary goes to $build/fuzz-TARGET.summary, its log beside it.
+fuzz_target() {
+  local target=$1 runs=$2
+  local seeds="$build/seeds/$target"
+  local corpus="$build/corpus/$target"
   rm -rf "$seeds"
   mkdir -p "$seeds" "$corpus"
   # shellcheck disable=SC2046
   cp $(seed_sources "$target") "$seeds/"
-  log="$build/fuzz-$target.log"
-  echo "fuzz: $target, $runs inputs after $(ls "$seeds" | wc -l) seeds"
+  local log="$build/fuzz-$target.log"
+  local start result=0 done_runs
   start=$(date +%s)
-  result=0
   # A finding aborts at once; slow or hungry inputs count as findings too.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/fuzz/fuzz_$target" -runs="$runs" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
     -dict=fuzz/json.dict -artifact_prefix="$build/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1 || result=$?
   done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  echo "fuzz: $target: ${done_runs:-?} inputs in $(($(date +%s) - start)) s, corpus $(ls "$corpus" | wc -l) files"
-  if [ "$result" -ne 0 ]; then
-    tail -n 60 "$log"
-    echo "fuzz: FINDING in $target (log: $log; input: $(ls -t "$build"/findings/"$target"-* 2>/dev/null | head -1))"
-    status=1
+  {
+    echo "fuzz: $target: ${done_runs:-?} inputs ($(ls "$seeds" | wc -l) seeds) in $(($(date +%s) - start)) s, corpus $(ls "$corpus" | wc -l) files"
+    if [ "$result" -ne 0 ]; then
+      tail -n 60 "$log"
+      echo "fuzz: FINDING in $target (log: $log; input: $(ls -t "$build"/findings/"$target"-* 2>/dev/null | head -1))"
+    fi
+  } >"$build/fuzz-$target.summary"
+  return "$result"
+}
+
+mkdir -p "$build/findings"
+# Two targets at a time where the machine has the cores for it; one at a time on a small one.
+parallel=1
+[ "$jobs" -ge 4 ] && parallel=2
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  count=$runs
+  [ "$ci" -eq 1 ] && count=${ci_runs[$target]}
+  echo "fuzz: $target, $count inputs"
+  fuzz_target "$target" "$count" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$parallel" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
   fi
 done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+for target in "${targets[@]}"; do cat "$build/fuzz-$target.summary"; done
 exit "$status"
