@@ -71,11 +71,18 @@ TEST(PreferencesFullDisk, AWriteWithoutRoomFailsClearlyAndKeepsTheLastGoodValues
       failure = e.what();
     }
     ASSERT_FALSE(failure.empty()) << "1000 writes of 8 KiB fitted on a full 512 KiB disk";
-    EXPECT_THAT(failure, AllOf(HasSubstr(store.string()), HasSubstr("full")));
+    EXPECT_THAT(failure, AllOf(HasSubstr(store.string()), HasSubstr("cannot write a preference"), HasSubstr("full")));
+    std::printf("after %d writes of 8 KiB: %s\n", written, failure.c_str());
     // The open store still reads what it had, and takes nothing half-written.
     EXPECT_EQ(prefs.getInt("Score"), 1234);
     EXPECT_EQ(prefs.getString("lastArme"), "ak47");
     EXPECT_FALSE(prefs.hasKey("filler" + std::to_string(written)));
+  }
+  // A start on the still-full disk reads them too.
+  {
+    Preferences stillFull(store);
+    EXPECT_EQ(stillFull.getInt("Score"), 1234);
+    EXPECT_EQ(stillFull.getString("lastArme"), "ak47");
   }
   // Once there is room again, the next start finds every value written before the failure.
   std::filesystem::remove(filler);
