@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,9 +32,14 @@ struct WriterRun {
   bool killed = false;
 };
 
-// Starts the writer on `store` from write `first`, kills it after `lifetime`, and collects what it
-// reported before it died.
-WriterRun runAndKill(const std::filesystem::path& store, long long first, std::chrono::microseconds lifetime) {
+// Where a kill lands: anywhere from the start (mostly in the opening), or among the writes.
+enum class KillMoment { FromStart, AfterFirstWrite };
+
+// Starts the writer on `store` from write `first`, kills it `delay` after the moment, and collects
+// what it reported before it died. Waiting for the first report keeps the kills among the
+// writes however slowly the program starts (under the sanitizers, on a small machine).
+WriterRun runAndKill(const std::filesystem::path& store, long long first, KillMoment moment,
+                     std::chrono::microseconds delay) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   posix_spawn_file_actions_t files;
@@ -52,11 +58,17 @@ WriterRun runAndKill(const std::filesystem::path& store, long long first, std::c
     ::close(pipeEnds[0]);
     throw std::runtime_error("cannot start " + program);
   }
-  std::this_thread::sleep_for(lifetime);
-  ::kill(child, SIGKILL);
   std::string reported;
   char buffer[4096];
   ssize_t got = 0;
+  if (moment == KillMoment::AfterFirstWrite) {
+    pollfd entry{pipeEnds[0], POLLIN, 0};
+    if (::poll(&entry, 1, 10'000) > 0 && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+      reported.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  std::this_thread::sleep_for(delay);
+  ::kill(child, SIGKILL);
   while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) reported.append(buffer, static_cast<std::size_t>(got));
   ::close(pipeEnds[0]);
   int status = 0;
@@ -120,14 +132,15 @@ TEST(PreferencesKills, EveryAcknowledgedWriteSurvivesSigkillAndTheFileStaysTheSa
   ASSERT_NE(inode, 0u);
 
   std::mt19937 random(16);
-  // Early kills land in the opening, later ones among the writes.
-  std::uniform_int_distribution<int> lifetimeUs(0, 25'000);
+  std::uniform_int_distribution<int> delayUs(0, 10'000);
   std::map<std::string, long long> newest;  // key -> newest acknowledged write number
   long long next = 0;
   long long acknowledged = 0;
   int killedMidRun = 0;
   for (int round = 0; round < kills; ++round) {
-    const WriterRun run = runAndKill(store, next, std::chrono::microseconds(lifetimeUs(random)));
+    // One kill in four from the start, the others among the writes.
+    const KillMoment moment = round % 4 == 0 ? KillMoment::FromStart : KillMoment::AfterFirstWrite;
+    const WriterRun run = runAndKill(store, next, moment, std::chrono::microseconds(delayUs(random)));
     ASSERT_TRUE(run.killed) << "round " << round << ": the writer ended before the kill";
     ++killedMidRun;
     for (long long i : run.acknowledged) newest[keyOf(i)] = i;
