@@ -1,6 +1,6 @@
 // Servers that misbehave on purpose, all on the loopback interface: each request ends within the
 // client's 5 s budget, as a failure (or, for a body too large to want, the status alone), and
-// nothing the server sends is kept in memory.
+// nothing the server sends is kept in memory (the peak RSS during the request stays low).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,6 +29,17 @@ long residentBytes() {
   long resident = 0;
   statm >> pages >> resident;
   return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The process's peak RSS since the last reset (Linux's VmHWM; "5" to clear_refs resets it).
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+long peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) * 1024;
+  }
+  return 0;
 }
 
 void trickleHeaders(const Connection& c) {
@@ -87,18 +98,21 @@ TEST_P(HostileServer, EndsWithinTheBudgetWithoutKeepingWhatItSent) {
   std::vector<std::unique_ptr<test::RawServer>> servers;
   const std::string url = c.start(servers);
   test::TestWorld world;
+  resetPeakResident();
   const long residentBefore = residentBytes();
   const auto start = std::chrono::steady_clock::now();
   const WebResponse response = world->service<WebClient>().get({url, budgetMs});
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  const long grown = residentBytes() - residentBefore;
+  const long grown = peakResidentBytes() - residentBefore;
 
   EXPECT_EQ(response.answered(), c.answers) << response.error;
   if (!c.answers) {
     EXPECT_FALSE(response.error.empty());
   }
   EXPECT_LE(elapsed.count(), budgetMs + 500) << response.error;
-  EXPECT_LT(grown, static_cast<long>(16 * megabyte));
+  // Far below the 100 MB a buffered body would take; TLS's first set-up alone takes 20 MB under
+  // the sanitizers.
+  EXPECT_LT(grown, static_cast<long>(48 * megabyte)) << grown / megabyte << " MB at the peak";
   for (const auto& server : servers) EXPECT_LT(server->bytesSent(), 100 * megabyte);
   RecordProperty("elapsedMs", static_cast<int>(elapsed.count()));
   std::printf("%s: %lld ms, %s\n", c.name, static_cast<long long>(elapsed.count()),
