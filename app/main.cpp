@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bot/BotCommand.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
   furtif::SimOptions sim;
   sim.assets = assetsFolder();
   CLI::App* simCommand = addSimCommand(app, sim);
+  furtif::bot::BotOptions bot;
+  bot.assets = sim.assets;
+  CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
@@ -106,6 +110,10 @@ int main(int argc, char** argv) {
   if (*simCommand) {
     sim.settings = settings;
     return furtif::runSim(sim, std::cout, std::cerr);
+  }
+  if (*botCommand) {
+    bot.run.game = settings;
+    return furtif::bot::runBot(bot, std::cout, std::cerr);
   }
 #ifdef FURTIF_HAVE_FRONT
   if (*playCommand) {

@@ -1,0 +1,154 @@
+#include "bot/BotRun.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "bot/BotControls.h"
+#include "bot/BotPlanner.h"
+#include "bot/BotView.h"
+#include "bot/WalkGrid.h"
+#include "engine/sim/Script.h"
+#include "engine/sim/WorldDump.h"
+#include "platform/GameSettings.h"
+#include "platform/GameObject.h"
+#include "platform/Navigation.h"
+#include "platform/ui/Button.h"
+
+namespace furtif::bot {
+
+namespace {
+
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 720;
+// A fallen player looks for the revive offer after this long (the panel's own pop-in).
+constexpr double reviveLookSeconds = 1.0;
+
+std::vector<GameObject*> pressableButtons(World& world) {
+  std::vector<GameObject*> buttons;
+  for (GameObject* object : world.objects()) {
+    const auto* button = object->getComponent<Button>();
+    if (button && button->interactable && button->enabled() && object->activeInHierarchy()) buttons.push_back(object);
+  }
+  return buttons;
+}
+
+// Counts what a player would tell of the run by watching it.
+class RunTally {
+ public:
+  void watch(const WorldView& view) {
+    // Bodies, not missing guards: a level that starts again takes its guards away too.
+    if (view.bodies > bodies_) run_.kills += view.bodies - bodies_;
+    bodies_ = view.bodies;
+    const bool alarmed = view.anyConeAlarmed();
+    if (alarmed && !alarmed_) ++run_.timesSeen;
+    alarmed_ = alarmed;
+    const bool fallen = view.player && view.player->fallen;
+    if (fallen && !fallen_) ++run_.deaths;
+    fallen_ = fallen;
+  }
+  LevelRun& run() { return run_; }
+
+ private:
+  LevelRun run_;
+  int bodies_ = 0;
+  bool alarmed_ = false;
+  bool fallen_ = false;
+};
+
+// The revive offer: the button that showed when the player fell. The video it starts is
+// watched to the end.
+class ReviveHand {
+ public:
+  nlohmann::json act(long long frame, World& world, bool fallen, double now) {
+    nlohmann::json out = nlohmann::json::array();
+    if (!fallen) {
+      fallenAt_ = -1.0;
+      standing_ = pressableButtons(world);
+      return out;
+    }
+    if (fallenAt_ < 0.0) fallenAt_ = now, pressed_ = false;
+    if (pressed_ || now - fallenAt_ < reviveLookSeconds) return out;
+    for (GameObject* button : pressableButtons(world)) {
+      if (std::find(standing_.begin(), standing_.end(), button) != standing_.end()) continue;
+      out.push_back({{"frame", frame}, {"do", "ad"}, {"result", "Finished"}});
+      out.push_back({{"frame", frame}, {"do", "press"}, {"object", button->path()}});
+      pressed_ = true;
+      break;
+    }
+    return out;
+  }
+
+ private:
+  std::vector<GameObject*> standing_;
+  double fallenAt_ = -1.0;
+  bool pressed_ = false;
+};
+
+void runActions(const nlohmann::json& actions, long long frame, World& world, nlohmann::json& record) {
+  if (actions.empty()) return;
+  Script::parse({{"actions", actions}}, "bot").runFrame(frame, world);
+  for (const auto& action : actions) record.push_back(action);
+}
+
+}  // namespace
+
+nlohmann::json LevelRun::toJson() const {
+  return {{"scene", scene},   {"index", index},         {"result", result}, {"gameSeconds", gameSeconds},
+          {"frames", frames}, {"kills", kills},         {"deaths", deaths}, {"shots", shots},
+          {"timesSeen", timesSeen}};
+}
+
+LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& level, const RunSettings& settings) {
+  std::filesystem::remove(settings.prefs);
+  Preferences prefs(settings.prefs);
+  World world({.seed = settings.seed, .preferences = &prefs, .buildList = buildList,
+               .maxFrameDelta = std::numeric_limits<float>::infinity()});
+  world.service<Settings>().setGame(settings.game);
+  const int index = level.index;
+  if (level.file.empty()) world.loadSceneNow(index);
+  else world.loadSceneFileNow(level.file);
+  const std::string& name = level.name;
+  const bool arena = isArena(name);
+  const WalkGrid grid = WalkGrid::fromNavigation(world.service<Navigation>());
+  PlannerSettings plan;
+  plan.fightOnSight = arena;
+  BotPlanner planner(grid, plan);
+  BotControls hands;
+  ReviveHand revive;
+  RunTally tally;
+  nlohmann::json record = nlohmann::json::array();
+  runActions({{{"frame", 1}, {"do", "screen"}, {"width", screenWidth}, {"height", screenHeight}}}, 1, world, record);
+  const long long maxFrames = static_cast<long long>((arena ? settings.arenaSeconds : settings.timeLimitSeconds) / settings.frameTime);
+  std::string result;
+  long long frame = 1;
+  for (; frame <= maxFrames && result.empty(); ++frame) {
+    const WorldView view = observe(world);
+    tally.watch(view);
+    const bool fallen = !view.player || view.player->fallen;
+    runActions(revive.act(frame, world, fallen, world.time().sinceStart()), frame, world, record);
+    const Intent intent = fallen ? Intent{} : planner.decide(view, settings.frameTime);
+    const Point me = view.player ? view.player->position : Point{0.0f};
+    runActions(fallen ? hands.release(frame) : hands.actionsFor(frame, intent, me, world), frame, world, record);
+    world.step(settings.frameTime);
+    if (world.currentSceneIndex() != index) result = "cleared";
+  }
+  LevelRun& run = tally.run();
+  if (result.empty()) {
+    const WorldView last = observe(world);
+    const bool standing = last.player && !last.player->fallen;
+    // Surviving is standing to the end without a fall, having scored.
+    if (arena) result = standing && run.deaths == 0 && run.kills > 0 ? "survived" : "died";
+    else result = run.deaths > 0 ? "died" : "timed out";
+  }
+  run.scene = name;
+  run.index = index;
+  run.result = result;
+  run.frames = frame - 1;
+  run.gameSeconds = world.time().sinceStart();
+  run.shots = hands.shotsStarted();
+  run.script = {{"actions", std::move(record)}};
+  run.dump = dumpWorld(world);
+  return run;
+}
+
+}  // namespace furtif::bot
