@@ -1,5 +1,6 @@
-// Determinism: every committed script, run twice by the real program on fresh stores, gives
-// byte-identical dumps; a different seed changes a level whose guards roam. A difference is
+// Determinism: every committed script and the bot's run of every level, each run twice by the
+// real program on fresh stores, give byte-identical dumps; a different seed changes a level
+// whose guards roam. A difference is
 // reported by its first object and field (tests/support/DumpDiff.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,6 +75,40 @@ TEST(Determinism, EveryCommittedScriptIsInTheTable) {
                                               "gardes.json", "menu_play.json", "menu_shop.json", "sortie.json"))
       << "a new script needs its scene and length in the Determinism table";
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underSanitizers = true;
+#elif defined(__has_feature)
+constexpr bool underSanitizers = __has_feature(address_sanitizer);
+#else
+constexpr bool underSanitizers = false;
+#endif
+
+// The bot's dump of one level's run (`furtif bot --dump`), on a store of its own.
+std::string botDumpOf(const std::string& scene) {
+  test::TempFolder folder;
+  const auto result = test::runFurtif({"bot", "--scene", scene, "--dump", folder.path().string(), "--connectivity-url",
+                                       test::sharedServer().url("/status/200")});
+  // 3: a level not cleared, which is no fault here.
+  EXPECT_TRUE(result.status == 0 || result.status == 3) << result.status << " " << result.err;
+  return test::readText((folder / (scene + ".dump.json")).string());
+}
+
+class BotDeterminism : public ::testing::TestWithParam<std::string> {};
+
+// A bot run plays five game minutes of frames: under the sanitizers two of them would take
+// several minutes, and what they check does not depend on the build.
+TEST_P(BotDeterminism, TwoRunsGiveIdenticalDumps) {
+  if (underSanitizers) GTEST_SKIP() << "the bot's runs are compared in the optimised build";
+  const std::string first = botDumpOf(GetParam());
+  const std::string second = botDumpOf(GetParam());
+  ASSERT_FALSE(first.empty());
+  const auto difference = test::firstDumpDifference(first, second);
+  EXPECT_FALSE(difference) << difference.value_or("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BotDeterminism, ::testing::Values("Niveau1", "Niveau2"),
+                         [](const auto& info) { return info.param; });
 
 // The guards' yard has a roaming rifleman: his walk depends on the seed.
 TEST(Determinism, ADifferentSeedChangesALevelWithRoamers) {
