@@ -136,13 +136,11 @@ TEST(PreferencesKills, EveryAcknowledgedWriteSurvivesSigkillAndTheFileStaysTheSa
   std::map<std::string, long long> newest;  // key -> newest acknowledged write number
   long long next = 0;
   long long acknowledged = 0;
-  int killedMidRun = 0;
   for (int round = 0; round < kills; ++round) {
     // One kill in four from the start, the others among the writes.
     const KillMoment moment = round % 4 == 0 ? KillMoment::FromStart : KillMoment::AfterFirstWrite;
     const WriterRun run = runAndKill(store, next, moment, std::chrono::microseconds(delayUs(random)));
-    ASSERT_TRUE(run.killed) << "round " << round << ": the writer ended before the kill";
-    ++killedMidRun;
+    ASSERT_TRUE(run.killed) << "round " << round << ": the writer ended before the kill (its error is above)";
     for (long long i : run.acknowledged) newest[keyOf(i)] = i;
     acknowledged += static_cast<long long>(run.acknowledged.size());
     // The write in flight at the kill may have landed unreported: numbers stay above it.
@@ -160,9 +158,9 @@ TEST(PreferencesKills, EveryAcknowledgedWriteSurvivesSigkillAndTheFileStaysTheSa
   }
   // Thousands of writes over the kills, or the kills all landed before any write.
   EXPECT_GE(acknowledged, 2000);
-  RecordProperty("kills", killedMidRun);
+  RecordProperty("kills", kills);
   RecordProperty("acknowledgedWrites", static_cast<int>(acknowledged));
-  std::printf("%d kills survived, %lld acknowledged writes kept\n", killedMidRun, acknowledged);
+  std::printf("%d kills survived, %lld acknowledged writes kept\n", kills, acknowledged);
 }
 
 }  // namespace
