@@ -8,14 +8,23 @@
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
 #include "platform/Log.h"
+#include "platform/ui/Sprite.h"
 #ifdef FURTIF_HAVE_FRONT
 #include "front/PlayCommand.h"
 #endif
 
 namespace {
 
+// $FURTIF_ASSETS; else, installed, share/furtif beside the program's bin/; else the source tree
+// the program was built from.
 std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("FURTIF_ASSETS")) return env;
+  if (const char* env = std::getenv("FURTIF_ASSETS"); env && *env) return env;
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = program.parent_path().parent_path() / FURTIF_INSTALLED_ASSETS;
+    if (std::filesystem::is_regular_file(installed / "scenes.json", error)) return installed;
+  }
   return FURTIF_ASSETS_DIR;
 }
 
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
 
   furtif::SimOptions sim;
   sim.assets = assetsFolder();
+  furtif::setSpriteFolder(sim.assets / "sprites");
   CLI::App* simCommand = addSimCommand(app, sim);
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;

@@ -28,11 +28,13 @@ WalkGrid WalkGrid::fromNavigation(const Navigation& navigation, float cell) {
   const int columns = static_cast<int>(std::ceil((high.x - low.x) / cell)) + 1;
   const int rows = static_cast<int>(std::ceil((high.y - low.y) / cell)) + 1;
   std::vector<bool> walkable(static_cast<std::size_t>(columns) * rows, false);
+  // A cell counts when the mesh reaches into it: a door a player fits through may leave only a
+  // thin strip of mesh once the agent's radius is taken off both sides.
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const Point centre = low + Point{(c + 0.5f) * cell, (r + 0.5f) * cell};
       const auto hit = navigation.samplePosition({centre.x, floor, centre.y}, cell);
-      walkable[static_cast<std::size_t>(r) * columns + c] = hit && glm::length(ground(*hit) - centre) < cell * 0.35f;
+      walkable[static_cast<std::size_t>(r) * columns + c] = hit && glm::length(ground(*hit) - centre) <= cell * 0.5f;
     }
   }
   return WalkGrid(low, cell, columns, rows, std::move(walkable));

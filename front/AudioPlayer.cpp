@@ -106,12 +106,16 @@ Mix_Chunk* AudioPlayer::clip(const std::string& name) {
   return chunk;
 }
 
+void AudioPlayer::setVolume(float volume) { volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f; }
+
 void AudioPlayer::play(const std::vector<ClipPlay>& plays, const CameraView& view) {
   if (!open_) return;
   for (const ClipPlay& play : plays) {
     Mix_Chunk* chunk = clip(play.clip);
     if (!chunk) continue;
-    const StereoGain gain = gainFor(play, view);
+    ClipPlay scaled = play;
+    scaled.volume = std::clamp(play.volume, 0.0f, 1.0f) * volume_;
+    const StereoGain gain = gainFor(scaled, view);
     if (gain.left <= 0.0f && gain.right <= 0.0f) continue;
     int channel = Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0) {

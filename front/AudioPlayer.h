@@ -40,6 +40,9 @@ class AudioPlayer {
 
   bool available() const { return open_; }
   void play(const std::vector<ClipPlay>& plays, const CameraView& view);
+  // Scales every later play, 0 (silent) to 1.
+  void setVolume(float volume);
+  float volume() const { return volume_; }
   // Plays started since the player opened (sounds the mixer actually took).
   long long started() const { return started_; }
 
@@ -51,6 +54,7 @@ class AudioPlayer {
   bool open_ = false;
   std::map<std::string, Mix_Chunk*> clips_;  // null: known to be missing
   long long started_ = 0;
+  float volume_ = 1.0f;
 };
 
 }  // namespace furtif::front

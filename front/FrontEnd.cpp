@@ -7,6 +7,8 @@
 #include "front/AdCard.h"
 #include "front/AudioPlayer.h"
 #include "front/Batch2D.h"
+#include "front/BoundButtons.h"
+#include "front/Gamepads.h"
 #include "front/DebugOverlay.h"
 #include "front/RenderTarget.h"
 #include "front/SceneRenderer.h"
@@ -16,6 +18,8 @@
 #include "front/UiPointer.h"
 #include "front/UiRenderer.h"
 #include "platform/Audio.h"
+#include "platform/Camera.h"
+#include "platform/GameOptions.h"
 
 #ifndef FURTIF_SOUNDS_DIR
 #define FURTIF_SOUNDS_DIR ""
@@ -45,6 +49,7 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
   input_ = std::make_unique<SdlInput>(world_);
   adCard_ = std::make_unique<AdCard>();
   overlay_ = std::make_unique<DebugOverlay>();
+  gamepads_ = std::make_unique<Gamepads>();
   if (world_.findService<Ads>()) {
     LocalAds::of(world_).setPresenter([this](const AdShowRequest& request, std::function<void(AdResult)> finish) {
       adCard_->show(request, std::move(finish), world_.time().frameCount());
@@ -58,6 +63,7 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
     world_.screen().width = fedWidth_ = width;
     world_.screen().height = fedHeight_ = height;
   }
+  applyOptions();
 }
 
 FrontEnd::~FrontEnd() {
@@ -134,6 +140,7 @@ void FrontEnd::adClosed(AdResult result, long long showFrame) {
 }
 
 void FrontEnd::fingerDown(int finger, Vector2 point) {
+  focus_.hide();
   if (adCard_->visible()) {
     adCard_->down(point, world_.screen().width, world_.screen().height);
     cardFingers_.insert(finger);
@@ -164,13 +171,13 @@ void FrontEnd::fingerUp(int finger, Vector2 point) {
 
 void FrontEnd::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING: quit_ = true; break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: suspend(); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        pointer_->releaseAll();
-        input_->releaseAll();
-      }
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_MINIMIZED) suspend();
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
@@ -203,28 +210,179 @@ void FrontEnd::handle(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN:
-      if (event.key.repeat) break;
-      // The front end's own keys never reach the game.
-      if (event.key.keysym.sym == SDLK_F11) window_->toggleFullscreen();
-      else if (event.key.keysym.sym == SDLK_F3) debugOverlay_ = !debugOverlay_;
-      else if (event.key.keysym.sym == SDLK_ESCAPE && adCard_->visible()) {
-        const long long showFrame = adCard_->showFrame();
-        adClosed(adCard_->close(), showFrame);
-      } else {
-        input_->keyDown(event.key.keysym.sym);
-      }
+      if (!event.key.repeat) keyDown(event.key.keysym.sym);
       break;
-    case SDL_KEYUP:
-      if (event.key.keysym.sym != SDLK_F11 && event.key.keysym.sym != SDLK_F3) input_->keyUp(event.key.keysym.sym);
-      break;
+    case SDL_KEYUP: keyUp(event.key.keysym.sym); break;
+    case SDL_CONTROLLERDEVICEADDED: gamepads_->added(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: gamepads_->removed(event.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN: gamepadButton(event.cbutton.button); break;
     default: break;
   }
+}
+
+// ---- Keys and gamepads ----------------------------------------------------------------------
+
+bool FrontEnd::takeListenedKey(int code) {
+  Preferences& prefs = world_.prefs();
+  const std::string listening = prefs.getString(options::listenKey);
+  const options::KeyActionInfo* info = options::keyActionNamed(listening);
+  if (!info) return false;
+  // Escape gives up; a key without a name cannot be stored.
+  if (code != keys::Escape && !keyName(code).empty()) options::assignKey(prefs, *info, code);
+  if (code == keys::Escape || !keyName(code).empty()) prefs.setString(options::listenKey, "");
+  return true;
+}
+
+void FrontEnd::keyDown(std::int32_t sdlKey) {
+  // The front end's own keys never reach the game.
+  if (sdlKey == SDLK_F11) {
+    world_.prefs().setInt(options::fullscreenKey, window_->fullscreen() ? 0 : 1);
+    applyOptions();
+    return;
+  }
+  if (sdlKey == SDLK_F3) {
+    debugOverlay_ = !debugOverlay_;
+    return;
+  }
+  if (sdlKey == SDLK_ESCAPE && adCard_->visible()) {
+    const long long showFrame = adCard_->showFrame();
+    adClosed(adCard_->close(), showFrame);
+    return;
+  }
+  const int code = gameKeyCode(sdlKey);
+  if (code < 0 || takeListenedKey(code)) return;
+  keys_.reload(world_.prefs());
+  const std::vector<options::KeyAction> actions = keys_.actionsOf(code);
+  std::vector<int> ruleKeys;
+  for (options::KeyAction action : actions) {
+    if (const int ruleKey = KeyRouter::ruleKeyOf(action); ruleKey >= 0) ruleKeys.push_back(ruleKey);
+  }
+  if (actions.empty() && !KeyRouter::readByRules(code)) ruleKeys.push_back(code);
+  for (int ruleKey : keys_.pressed(sdlKey, ruleKeys)) InputService::of(world_).keyPressed(ruleKey);
+  for (options::KeyAction action : actions) act(action, true);
+  if (!playing(world_) && actions.empty()) {
+    if (code == keys::Return) pressFocused();
+    if (code == keys::Tab) focus_.move(world_, FocusMove::Next);
+  }
+}
+
+void FrontEnd::keyUp(std::int32_t sdlKey) {
+  for (int ruleKey : keys_.released(sdlKey)) InputService::of(world_).keyReleased(ruleKey);
+}
+
+void FrontEnd::act(options::KeyAction action, bool pressedByKey) {
+  using options::KeyAction;
+  const bool inMenu = !playing(world_);
+  switch (action) {
+    case KeyAction::Up: if (inMenu) focus_.move(world_, FocusMove::Up); break;
+    case KeyAction::Down: if (inMenu) focus_.move(world_, FocusMove::Down); break;
+    case KeyAction::Left: if (inMenu) focus_.move(world_, FocusMove::Left); break;
+    case KeyAction::Right: if (inMenu) focus_.move(world_, FocusMove::Right); break;
+    case KeyAction::Weapon1:
+    case KeyAction::Weapon2:
+      // A key holds the rules' key itself; a gamepad button taps it.
+      if (!pressedByKey) InputService::of(world_).keyTapped(KeyRouter::ruleKeyOf(action));
+      break;
+    case KeyAction::Attack:
+      if (inMenu) pressFocused();
+      else pressBound("HitButtonA");
+      break;
+    case KeyAction::Pause: pressBound("PauseButton"); break;
+    case KeyAction::Menu:
+      if (world_.currentSceneIndex() != 0 && !world_.buildList().empty()) world_.loadScene(0);
+      break;
+  }
+}
+
+void FrontEnd::pressBound(std::string_view operation) {
+  if (Button* button = boundButton(world_, operation)) apply(UiAction{UiAction::Kind::Press, refTo(&button->gameObject()), 0});
+}
+
+void FrontEnd::pressFocused() {
+  if (std::optional<UiAction> action = focus_.press(world_)) apply(*action);
+}
+
+void FrontEnd::gamepadButton(int button) {
+  using options::KeyAction;
+  // B closes the ad card, as Escape does; the card takes every other button too.
+  if (adCard_->visible()) {
+    if (button == SDL_CONTROLLER_BUTTON_B) {
+      const long long showFrame = adCard_->showFrame();
+      adClosed(adCard_->close(), showFrame);
+    }
+    return;
+  }
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: act(KeyAction::Attack, false); break;
+    case SDL_CONTROLLER_BUTTON_X: pressFocused(); break;
+    case SDL_CONTROLLER_BUTTON_START: act(KeyAction::Pause, false); break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: act(KeyAction::Weapon1, false); break;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: act(KeyAction::Weapon2, false); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: focus_.move(world_, FocusMove::Up); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: focus_.move(world_, FocusMove::Down); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: focus_.move(world_, FocusMove::Left); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: focus_.move(world_, FocusMove::Right); break;
+    default: break;
+  }
+}
+
+void FrontEnd::feedGamepadSticks() {
+  InputService& input = InputService::of(world_);
+  const Vector2 move = gamepads_->leftStick();
+  input.setDeviceAxis("Horizontal", move.x);
+  input.setDeviceAxis("Vertical", move.y);
+
+  // The right stick is a second finger held around the player, the first resting in the
+  // joystick's corner (where the rules look for the joystick's finger), so the rules aim and
+  // fire as they do for touches.
+  const Vector2 aim = gamepads_->rightStick();
+  GameObject* player = world_.findWithTag("Player");
+  Camera* camera = Camera::main(world_);
+  if (glm::length(aim) <= 0.0f || !player || !camera || fedHeight_ <= 0) {
+    releaseAim();
+    return;
+  }
+  const Vector3 centre = camera->worldToScreenPoint(player->transform().position());
+  const float reach = 0.25f * static_cast<float>(fedHeight_);
+  const Vector2 point = Vector2{centre.x, centre.y} + glm::normalize(aim) * reach;
+  if (!aiming_) {
+    const float corner = 0.08f * static_cast<float>(fedHeight_);
+    input.fingerDown(restingFinger, {corner, corner});
+    input.fingerDown(aimingFinger, point);
+    aiming_ = true;
+  } else {
+    input.fingerMove(aimingFinger, point);
+  }
+}
+
+void FrontEnd::releaseAim() {
+  if (!aiming_) return;
+  aiming_ = false;
+  InputService::of(world_).fingerUp(aimingFinger);
+  InputService::of(world_).fingerUp(restingFinger);
+}
+
+void FrontEnd::suspend() {
+  pointer_->releaseAll();
+  input_->releaseAll();
+  keys_.releaseAll();
+  aiming_ = false;  // released with every other finger
+  if (playing(world_)) pressBound("PauseButton");
+}
+
+void FrontEnd::applyOptions() {
+  const Preferences& prefs = world_.prefs();
+  volume_ = options::volume(prefs, options::masterVolumeKey) * options::volume(prefs, options::effectsVolumeKey);
+  if (audio_) audio_->setVolume(volume_);
+  window_->setFullscreen(options::flag(prefs, options::fullscreenKey, false));
 }
 
 bool FrontEnd::beginFrame() {
   syncScreenSize();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
+  feedGamepadSticks();
+  applyOptions();
   syncScreenSize();  // a resize among the events
   return !quit_;
 }
@@ -250,6 +408,7 @@ FrameStats FrontEnd::endFrame() {
   }
   batch_->begin(target_->width(), target_->height());
   ui_->draw(world_, pointer_->openList());
+  focus_.draw(*batch_);
   adCard_->advance(world_.time().unscaledDelta());
   adCard_->draw(*batch_, *text_, target_->width(), target_->height());
   batch_->flush();

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "front/KeyRouter.h"
+#include "front/UiFocus.h"
 #include "front/Window.h"
 #include "platform/Ads.h"
 #include "platform/World.h"
@@ -35,6 +37,7 @@ class SdlInput;
 class AdCard;
 class DebugOverlay;
 class UiPointer;
+class Gamepads;
 struct UiAction;
 
 struct FrontEndOptions {
@@ -87,6 +90,13 @@ class FrontEnd {
   const UiPointer& pointer() const { return *pointer_; }
   const AdCard& adCard() const { return *adCard_; }
   const SceneRenderer& sceneRenderer() const { return *scene_; }
+  const UiFocus& focus() const { return focus_; }
+  const Gamepads& gamepads() const { return *gamepads_; }
+  // The sound volume the options ask for (master x effects), applied to every play.
+  float volume() const { return volume_; }
+  // The gamepad's aiming fingers: the one resting on the joystick's corner, the one aiming.
+  static constexpr int restingFinger = 90;
+  static constexpr int aimingFinger = 91;
   // Lines the debug overlay drew in the last frame (0 while it is off).
   std::size_t debugLines() const;
 
@@ -100,6 +110,20 @@ class FrontEnd {
   void fingerMove(int finger, Vector2 point);
   void fingerUp(int finger, Vector2 point);
   void apply(const UiAction& action);
+  void keyDown(std::int32_t sdlKey);
+  void keyUp(std::int32_t sdlKey);
+  // The options menu waits for a key: true when `code` was taken for it.
+  bool takeListenedKey(int code);
+  void act(options::KeyAction action, bool pressedByKey);
+  void pressBound(std::string_view operation);
+  void pressFocused();
+  void gamepadButton(int button);
+  void feedGamepadSticks();
+  void releaseAim();
+  // Focus lost, minimised, sent to the background: every finger and key lets go, and a game
+  // being played pauses as its pause button would pause it.
+  void suspend();
+  void applyOptions();
   void adClosed(AdResult result, long long showFrame);
   void record(nlohmann::json action);
 
@@ -116,6 +140,11 @@ class FrontEnd {
   std::unique_ptr<SdlInput> input_;
   std::unique_ptr<AdCard> adCard_;
   std::unique_ptr<DebugOverlay> overlay_;
+  std::unique_ptr<Gamepads> gamepads_;
+  KeyRouter keys_;
+  UiFocus focus_;
+  bool aiming_ = false;
+  float volume_ = 1.0f;
   std::set<int> cardFingers_;  // fingers that went down on the ad card
   int fedWidth_ = 0;   // the screen size last handed to the input service
   int fedHeight_ = 0;

@@ -62,14 +62,6 @@ void SdlInput::fingerDown(int finger, Vector2 point) { InputService::of(world_).
 void SdlInput::fingerMove(int finger, Vector2 point) { InputService::of(world_).fingerMove(finger, point); }
 void SdlInput::fingerUp(int finger, Vector2 point) { InputService::of(world_).fingerUp(finger, point); }
 
-void SdlInput::keyDown(std::int32_t sdlKey) {
-  if (const int code = gameKeyCode(sdlKey); code >= 0) InputService::of(world_).keyPressed(code);
-}
-
-void SdlInput::keyUp(std::int32_t sdlKey) {
-  if (const int code = gameKeyCode(sdlKey); code >= 0) InputService::of(world_).keyReleased(code);
-}
-
 void SdlInput::screenSize(int width, int height) { InputService::of(world_).setScreenSize(width, height); }
 
 void SdlInput::releaseAll() {

@@ -1,7 +1,8 @@
 // SDL's keyboard and touch devices in the game's terms. The mouse's left button is finger 0;
 // each real touch gets the lowest free finger id from 1 for as long as it is down. Keys get the
-// game's key codes (platform/Input.h). What reaches the game goes through the input service's
-// feeding side, which also records it when a session is recorded.
+// game's key codes (platform/Input.h); what each then does is the KeyRouter's. What reaches the
+// game goes through the input service's feeding side, which also records it when a session is
+// recorded.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,6 @@ class SdlInput {
   void fingerDown(int finger, Vector2 point);
   void fingerMove(int finger, Vector2 point);
   void fingerUp(int finger, Vector2 point);
-  void keyDown(std::int32_t sdlKey);
-  void keyUp(std::int32_t sdlKey);
   void screenSize(int width, int height);
   // The window lost focus: every finger lifts and every key is released.
   void releaseAll();

@@ -7,13 +7,12 @@ Rect controlRect(const Component& control) {
   return rect ? rect->worldRect() : Rect{};
 }
 
-std::optional<UiPointer::Capture> UiPointer::controlAt(World& world, Vector2 point) const {
+Component* controlAt(World& world, Vector2 point) {
   const std::vector<UiElement> elements = collectUi(world);
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
     if (!it->screenRect.contains(point)) continue;
     if (Component* control = it->control.get()) {
-      if (auto* button = dynamic_cast<Button*>(control)) return Capture{refTo(button), {}, -1};
-      if (auto* dropdown = dynamic_cast<Dropdown*>(control)) return Capture{{}, refTo(dropdown), -1};
+      if (dynamic_cast<Button*>(control) || dynamic_cast<Dropdown*>(control)) return control;
       continue;
     }
     Graphic* graphic = it->graphic.get();
@@ -21,14 +20,12 @@ std::optional<UiPointer::Capture> UiPointer::controlAt(World& world, Vector2 poi
     // The topmost graphic decides; it belongs to the nearest control above it, if any.
     for (Transform* t = &graphic->transform(); t; t = t->parent()) {
       GameObject& object = t->gameObject();
-      if (auto* button = object.getComponent<Button>(); button && button->enabled()) return Capture{refTo(button), {}, -1};
-      if (auto* dropdown = object.getComponent<Dropdown>(); dropdown && dropdown->enabled()) {
-        return Capture{{}, refTo(dropdown), -1};
-      }
+      if (auto* button = object.getComponent<Button>(); button && button->enabled()) return button;
+      if (auto* dropdown = object.getComponent<Dropdown>(); dropdown && dropdown->enabled()) return dropdown;
     }
-    return std::nullopt;
+    return nullptr;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 int UiPointer::entryAt(Vector2 point) const {
@@ -48,8 +45,13 @@ bool UiPointer::down(World& world, int finger, Vector2 point) {
     if (entry < 0) openList_.reset();
     return true;
   }
-  if (auto capture = controlAt(world, point)) {
-    captures_[finger] = *capture;
+  Component* control = controlAt(world, point);
+  if (auto* button = dynamic_cast<Button*>(control)) {
+    captures_[finger] = Capture{refTo(button), {}, -1};
+    return true;
+  }
+  if (auto* dropdown = dynamic_cast<Dropdown*>(control)) {
+    captures_[finger] = Capture{{}, refTo(dropdown), -1};
     return true;
   }
   return false;

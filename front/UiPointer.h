@@ -47,7 +47,6 @@ class UiPointer {
     int entry = -1;  // an entry of the open list
   };
 
-  std::optional<Capture> controlAt(World& world, Vector2 point) const;
   int entryAt(Vector2 point) const;
   void open(Dropdown& dropdown);
 
@@ -57,5 +56,7 @@ class UiPointer {
 
 // Where a control's own rectangle is on screen; empty without a RectTransform.
 Rect controlRect(const Component& control);
+// The button or drop-down a tap at `point` would reach (the topmost graphic decides), or null.
+Component* controlAt(World& world, Vector2 point);
 
 }  // namespace furtif::front

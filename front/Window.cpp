@@ -13,7 +13,7 @@ namespace {
 
 }  // namespace
 
-Window::Window(const WindowOptions& options) {
+Window::Window(const WindowOptions& options) : hidden_(options.hidden) {
   // Touches stay touches and the mouse stays the mouse: the input layer maps each itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -71,9 +71,10 @@ void Window::drawableSize(int& width, int& height) const { SDL_GL_GetDrawableSiz
 
 void Window::pointSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
 
-void Window::toggleFullscreen() {
-  fullscreen_ = !fullscreen_;
-  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+void Window::setFullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
+  if (!hidden_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }

@@ -39,7 +39,9 @@ class Window {
   void drawableSize(int& width, int& height) const;
   // The window's size in points, which mouse events use.
   void pointSize(int& width, int& height) const;
-  void toggleFullscreen();
+  void toggleFullscreen() { setFullscreen(!fullscreen_); }
+  // A hidden window only takes note: it draws offscreen at its own size.
+  void setFullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
   void swap();
 
@@ -47,6 +49,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   bool fullscreen_ = false;
+  bool hidden_ = false;
 };
 
 }  // namespace furtif::front

@@ -8,6 +8,7 @@
 #include "platform/Animator.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
+#include "platform/GameOptions.h"
 #include "platform/Log.h"
 #include "platform/Rigidbody.h"
 #include "platform/Transform.h"
@@ -76,6 +77,8 @@ void PlayerBehavior::start() {
   attackTimer.StartTimer(firstCooldownSeconds);
   deadLife = false;
   bottomLeft = joystickCorner(static_cast<float>(w.screen().height));
+  // The layout chosen in the options menu, once chosen, replaces the level's.
+  if (w.prefs().hasKey(options::layoutKey)) JoystickNumber = w.prefs().getInt(options::layoutKey);
   restoreWeapon();
 }
 

@@ -4,13 +4,14 @@ shop, error canvas, all driven by NewMenu) and assets/scenes/MenuClassique.json 
 with its level picker and weapon panel), and tests/fixtures/scenes/level_menu.json (the pieces a
 level's HUD takes, in a bare level). Rerun after changing it; the scene files are committed."""
 import pathlib
+import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from scene_parts.menu_hud import (PRICES, level_menu_canvas, level_new_menu, level_pause_button, new_menu_shop_fields,
                                   no_network_notice, purchase_dialog, shop_entries, shop_panel)
-from scene_parts.ui_kit import (BACKDROP, BLUE, GOLD, GREEN, INK, MUTED, PANEL, RED, SLATE, button, call, dialog,
+from scene_parts.ui_kit import (ROOT, BACKDROP, BLUE, GOLD, GREEN, INK, MUTED, PANEL, RED, SLATE, button, call, dialog,
                                 image, label, obj, panel_box, panel_toggle, rt, stretch, text, weapon_names,
                                 write_scene)
 
@@ -61,19 +62,81 @@ def levels_panel():
     return obj("Niveaux", [stretch()], children)
 
 
+def key_actions():
+    """(label, name) of every remappable action, in the order of the game's table."""
+    table = (ROOT / "platform" / "GameOptions.h").read_text()
+    return [(caption, name) for name, caption in re.findall(r'KeyActionInfo\{KeyAction::\w+, "(\w+)", "([^"]+)"', table)]
+
+
+KEY_ACTIONS = key_actions()
+
+
+def option_row(name, caption, y, controls):
+    """A setting's caption on the left column and its controls."""
+    return [label(f"{name}Nom", caption, -420, y, 280, 40, 24, MUTED, alignment=3)] + controls
+
+
+def volume_row(name, caption, y, operation):
+    panel = f"{UI}/Options"
+    return option_row(name, caption, y, [
+        button(f"{name}Moins", "−", -240, y, 50, 40, SLATE, [call(panel, "OptionsMenu", operation, 0)], 26,
+               sprite="menu_bouton_carre"),
+        label(f"{name}Valeur", "100 %", -160, y, 100, 40, 24, INK),
+        button(f"{name}Plus", "+", -80, y, 50, 40, SLATE, [call(panel, "OptionsMenu", operation, 1)], 26,
+               sprite="menu_bouton_carre"),
+    ])
+
+
+def toggle_row(name, caption, y, operation, width=170):
+    """The button's own caption shows the value."""
+    panel = f"{UI}/Options"
+    return option_row(name, caption, y, [
+        button(f"{name}Bouton", "", -160 + (width - 170) // 2, y, width, 40, BLUE,
+               [call(panel, "OptionsMenu", operation)], 20)])
+
+
+def key_rows(top, step):
+    panel = f"{UI}/Options"
+    rows = []
+    for i, (caption, _) in enumerate(KEY_ACTIONS):
+        y = top - i * step
+        rows += [
+            label(f"Touche{i}Nom", caption, 150, y, 230, 34, 20, MUTED, alignment=3),
+            label(f"Touche{i}Valeur", "", 340, y, 190, 34, 20, INK),
+            button(f"Touche{i}Changer", "CHANGER", 510, y, 120, 32, SLATE, [call(panel, "OptionsMenu", "RemapKey", i)],
+                   16),
+        ]
+    return rows
+
+
 def options_panel():
+    """Sound, display, controls and keys on the left and right; back and the older menu below."""
     m = "NewMenu"
+    panel = f"{UI}/Options"
     old_menu = obj("VersAncienMenu", [{"type": "SceneLink", "fields": {"scene": LEGACY_SCENE}}])
+    rows = (volume_row("Volume", "Volume général", 100, "MasterVolume")
+            + volume_row("Effets", "Volume des effets", 50, "EffectsVolume")
+            + toggle_row("Daltonien", "Mode daltonien", 0, "ToggleColorBlind")
+            + toggle_row("PleinEcran", "Plein écran", -50, "ToggleFullscreen")
+            + toggle_row("Commandes", "Visée (niveaux)", -100, "ToggleLayout", width=230)
+            + toggle_row("Marques", "Marques des gardes", -150, "ToggleMarks"))
     children = [
-        label("Titre", "OPTIONS", 0, 120, 600, 60, 44, GOLD),
-        label("Texte", "Le menu classique : niveaux aux flèches, achat direct des armes.", 0, 50, 640, 70, 24,
-              MUTED),
-        button("AncienMenu", "ANCIEN MENU", 0, -40, 380, 64, BLUE,
-               [call(f"{UI}/Options/Liens/VersAncienMenu", "SceneLink", "Load")], 30),
-        button("Retour", "RETOUR", 0, -130, 380, 60, SLATE, [call(MENU, m, "canvasGameActive")], 28),
+        label("Titre", "OPTIONS", 0, 150, 600, 60, 44, GOLD),
+        label("Touches", "TOUCHES", 340, 118, 300, 30, 22, GOLD),
+    ] + rows + key_rows(80, 36) + [
+        button("ParDefaut", "TOUCHES PAR DÉFAUT", 340, -250, 300, 44, SLATE, [call(panel, "OptionsMenu", "DefaultKeys")], 20),
+        button("AncienMenu", "ANCIEN MENU", -300, -250, 300, 52, BLUE,
+               [call(f"{panel}/Liens/VersAncienMenu", "SceneLink", "Load")], 24),
+        button("Retour", "RETOUR", 0, -318, 300, 52, SLATE, [call(MENU, m, "canvasGameActive")], 26),
         obj("Liens", [], [old_menu]),
     ]
-    return obj("Options", [stretch()], children, active=False)
+    fields = {
+        "masterVolumeText": f"{panel}/VolumeValeur", "effectsVolumeText": f"{panel}/EffetsValeur",
+        "colorBlindText": f"{panel}/DaltonienBouton/Label", "fullscreenText": f"{panel}/PleinEcranBouton/Label",
+        "layoutText": f"{panel}/CommandesBouton/Label", "marksText": f"{panel}/MarquesBouton/Label",
+        "keyTexts": [f"{panel}/Touche{i}Valeur" for i in range(len(KEY_ACTIONS))],
+    }
+    return obj("Options", [stretch(), {"type": "OptionsMenu", "fields": fields}], children, active=False)
 
 
 def level_confirmation():

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the menu's button and panel sprites into assets/sprites (plain PNG, no dependency).
+"""Draws the menu's button and panel sprites into assets/sprites (plain PNG, no dependency),
+and the game's icon in the sizes the desktop asks for into packaging/icons.
 
 They are white rounded rectangles with a soft edge, tinted by each Image's colour; each size
 is drawn at the aspect it is shown at, so the corners stay round. Rerun after a change; the
@@ -50,11 +51,61 @@ def rounded(width, height, radius, border):
     return png(width, height, pixel)
 
 
+ICON_SIZES = (48, 128, 256)
+
+
+def icon(size):
+    """A guard's view cone sweeping toward a hooded figure, on a dark rounded tile."""
+    import math
+    s = float(size)
+    tile = (0.09, 0.11, 0.15)
+    cone = (0.98, 0.62, 0.20)
+    figure = (0.95, 0.96, 0.98)
+    gold = (0.98, 0.78, 0.26)
+    radius = s * 0.18
+
+    def inside_tile(px, py):
+        cx = min(max(px, radius), s - radius)
+        cy = min(max(py, radius), s - radius)
+        corner = ((px - cx) ** 2 + (py - cy) ** 2) ** 0.5
+        return radius - corner if corner > 0 else min(px, py, s - px, s - py)
+
+    guard = (s * 0.22, s * 0.24)
+
+    def in_cone(px, py):
+        dx, dy = px - guard[0], py - guard[1]
+        length = math.hypot(dx, dy)
+        if length > s * 0.78 or length < 1e-6:
+            return 0.0
+        angle = math.atan2(dy, dx) - math.radians(45)
+        return max(0.0, min(1.0, (math.radians(24) - abs(angle)) * length))
+
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        alpha = max(0.0, min(1.0, inside_tile(px, py)))
+        colour = tile
+        c = in_cone(px, py) * (0.85 - 0.6 * math.hypot(px - guard[0], py - guard[1]) / s)
+        colour = tuple(a * (1 - c) + b * c for a, b in zip(colour, cone))
+        for centre, r, paint in (((guard[0], guard[1]), s * 0.07, gold),  # the guard
+                                 ((s * 0.66, s * 0.64), s * 0.13, figure),  # the figure's hood
+                                 ((s * 0.66, s * 0.66), s * 0.075, tile)):  # its shadowed face
+            cover = max(0.0, min(1.0, r - math.hypot(px - centre[0], py - centre[1])))
+            colour = tuple(a * (1 - cover) + b * cover for a, b in zip(colour, paint))
+        return tuple(int(round(255 * v)) for v in colour) + (int(255 * alpha),)
+
+    return png(size, size, pixel)
+
+
 def main():
-    folder = pathlib.Path(__file__).resolve().parent.parent / "assets" / "sprites"
+    root = pathlib.Path(__file__).resolve().parent.parent
+    folder = root / "assets" / "sprites"
     folder.mkdir(parents=True, exist_ok=True)
     for name, (width, height, radius, border) in SHAPES.items():
         (folder / f"{name}.png").write_bytes(rounded(width, height, radius, border))
+    icons = root / "packaging" / "icons"
+    icons.mkdir(parents=True, exist_ok=True)
+    for size in ICON_SIZES:
+        (icons / f"furtif-{size}.png").write_bytes(icon(size))
 
 
 if __name__ == "__main__":

@@ -127,6 +127,15 @@ ScriptStep parseVirtualAxis(ActionFields& fields) {
   return [name, value](World& world) { world.service<VirtualInput>().setAxis(name, value); };
 }
 
+ScriptStep parseStick(ActionFields& fields) {
+  std::string name = fields.requireString("name");
+  if (name != "Horizontal" && name != "Vertical") fields.fail("name", "expected Horizontal or Vertical, got " + quoteText(name));
+  float value = fields.requireFloat("value");
+  if (!(value >= -1.0f && value <= 1.0f)) fields.fail("value", "must be from -1 to 1");
+  fields.rejectUnknown();
+  return [name, value](World& world) { InputService::of(world).setDeviceAxis(name, value); };
+}
+
 }  // namespace
 
 FURTIF_SCRIPT_ACTION(touch, "touch", parseTouch)
@@ -135,5 +144,6 @@ FURTIF_SCRIPT_ACTION(screen, "screen", parseScreen)
 FURTIF_SCRIPT_ACTION(orientation, "orientation", parseOrientation)
 FURTIF_SCRIPT_ACTION(ad, "ad", parseAd)
 FURTIF_SCRIPT_ACTION(axis, "axis", parseVirtualAxis)
+FURTIF_SCRIPT_ACTION(stick, "stick", parseStick)
 
 }  // namespace furtif

@@ -1,5 +1,7 @@
 #include "engine/input/InputService.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -37,11 +39,32 @@ bool InputService::keyDown(int code) const { return downThisFrame_.count(code) !
 
 bool InputService::keyHeld(int code) const { return held(code); }
 
+namespace {
+
+int deviceAxisIndex(std::string_view name) { return name == "Horizontal" ? 0 : name == "Vertical" ? 1 : -1; }
+
+}  // namespace
+
 float InputService::axis(std::string_view name) const {
   auto either = [this](int a, int b) { return held(a) || held(b) ? 1.0f : 0.0f; };
-  if (name == "Horizontal") return either(keys::RightArrow, 'd') - either(keys::LeftArrow, 'a');
-  if (name == "Vertical") return either(keys::UpArrow, 'w') - either(keys::DownArrow, 's');
-  return 0.0f;
+  float keysAxis = 0.0f;
+  if (name == "Horizontal") keysAxis = either(keys::RightArrow, 'd') - either(keys::LeftArrow, 'a');
+  else if (name == "Vertical") keysAxis = either(keys::UpArrow, 'w') - either(keys::DownArrow, 's');
+  else return 0.0f;
+  return std::clamp(keysAxis + deviceAxes_[deviceAxisIndex(name)], -1.0f, 1.0f);
+}
+
+void InputService::setDeviceAxis(std::string_view name, float value) {
+  const int index = deviceAxisIndex(name);
+  if (index < 0) throw std::invalid_argument("no device axis \"" + std::string(name) + "\" (Horizontal or Vertical)");
+  // NaN would stick in every later sum.
+  value = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+  if (value == pendingDeviceAxes_[index]) return;
+  pendingDeviceAxes_[index] = value;
+  Event event{EventKind::DeviceAxis, index};
+  event.value = value;
+  pending_.push_back(event);
+  record({{"do", "stick"}, {"name", std::string(name)}, {"value", value}});
 }
 
 void InputService::record(nlohmann::json action) const {
@@ -115,6 +138,8 @@ void InputService::releaseAll() {
   }
   for (int finger : fingers) fingerUp(finger);
   for (int code : keysDown) keyReleased(code);
+  setDeviceAxis("Horizontal", 0.0f);
+  setDeviceAxis("Vertical", 0.0f);
 }
 
 void InputService::beginFrame() {
@@ -200,6 +225,9 @@ void InputService::applyKeyOrScreenEvent(const Event& event) {
       break;
     case EventKind::Orientation:
       world().screen().orientation = event.orientation;
+      break;
+    case EventKind::DeviceAxis:
+      deviceAxes_[event.id] = event.value;
       break;
     default:
       break;

@@ -48,7 +48,11 @@ class InputService final : public Input {
   // A size of 0 or less in either direction (a minimised window) is ignored.
   void setScreenSize(int width, int height);
   void setOrientation(DeviceOrientation orientation);
-  // Lifts every finger and releases every key (the window lost focus).
+  // A device's analog axis ("Horizontal" or "Vertical", a gamepad stick), -1 to 1; it adds to
+  // the keys' axis of that name (the sum stays within -1 and 1) until set again. Other names
+  // throw std::invalid_argument.
+  void setDeviceAxis(std::string_view name, float value);
+  // Lifts every finger, releases every key and centres the device axes (the window lost focus).
   void releaseAll();
 
   // Receives every event fed from now on as a `furtif sim` script action
@@ -60,14 +64,15 @@ class InputService final : public Input {
   void beginFrame() override;
 
  private:
-  enum class EventKind { FingerDown, FingerMove, FingerUp, FingerCancel, KeyDown, KeyUp, Screen, Orientation };
+  enum class EventKind { FingerDown, FingerMove, FingerUp, FingerCancel, KeyDown, KeyUp, Screen, Orientation, DeviceAxis };
   struct Event {
     EventKind kind;
-    int id = 0;  // finger id or key code; width for Screen
+    int id = 0;  // finger id or key code; width for Screen; 0 horizontal, 1 vertical for DeviceAxis
     Vector2 position{0.0f};
     bool hasPosition = false;
     int height = 0;
     DeviceOrientation orientation = DeviceOrientation::Unknown;
+    float value = 0.0f;
   };
 
   static bool isFingerEvent(EventKind kind);
@@ -85,6 +90,8 @@ class InputService final : public Input {
   std::vector<Touch> touches_;
   std::set<int> downThisFrame_;
   std::set<int> held_;
+  float deviceAxes_[2] = {0.0f, 0.0f};  // horizontal, vertical
+  float pendingDeviceAxes_[2] = {0.0f, 0.0f};  // as they stand once the pending events apply
   Recorder recorder_;
 };
 

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "front/AudioPlayer.h"
 #include "platform/Log.h"
 
@@ -48,6 +50,24 @@ TEST(AudioPlayer, PlaysManyClipsAtOnce) {
   player.play(shots, topDown());
   EXPECT_EQ(player.started(), 6);
   EXPECT_TRUE(log.contains("warning: no sound clip 'nosuchclip' (looked for nosuchclip.wav)")) << log.lines().size();
+}
+
+// The options' volume scales every play: silent plays are not started at all.
+TEST(AudioPlayer, TheOptionsVolumeScalesEveryPlay) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  front::AudioPlayer player({FURTIF_SOUNDS_DIR});
+  if (!player.available()) GTEST_SKIP() << "no audio driver";
+  const std::vector<ClipPlay> shot{ClipPlay{"gunshot", {0, 0, 0}, 1.0f, 1}};
+  player.setVolume(0.0f);
+  player.play(shot, topDown());
+  EXPECT_EQ(player.started(), 0);
+  player.setVolume(0.3f);
+  player.play(shot, topDown());
+  EXPECT_EQ(player.started(), 1);
+  player.setVolume(std::nanf(""));
+  EXPECT_EQ(player.volume(), 1.0f);
+  player.setVolume(4.0f);
+  EXPECT_EQ(player.volume(), 1.0f);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(SdlInputTest, KeysGiveKeyDownEventsByCodeAndNameAndTheAxes) {
   run(1);
   EXPECT_TRUE(input().keyDown(keys::Alpha1));
   EXPECT_TRUE(input().keyDown("1"));
-  EXPECT_TRUE(input().keyDown("d"));
+  EXPECT_TRUE(input().keyDown(keys::RightArrow)) << "D moves right, as the right arrow";
   EXPECT_EQ(input().axis("Horizontal"), 1.0f);
   EXPECT_EQ(input().axis("Vertical"), 1.0f);
   run(1);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -136,6 +137,38 @@ TEST(InputModel, KeyboardAxesFromArrowsAndWasd) {
   }
 }
 
+// A gamepad's stick adds to the keys, the sum clamped; focus loss centres it; it replays.
+TEST(InputModel, DeviceAxesAddToTheKeysAndReplay) {
+  nlohmann::json recorded{{"actions", nlohmann::json::array()}};
+  test::TestWorld w;
+  InputService& input = InputService::of(*w);
+  input.setRecorder([&](const nlohmann::json& action) { recorded["actions"].push_back(action); });
+  input.setDeviceAxis("Horizontal", 0.5f);
+  EXPECT_EQ(input.axis("Horizontal"), 0.0f) << "at the next frame";
+  w.run(1);
+  EXPECT_EQ(input.axis("Horizontal"), 0.5f);
+  input.keyPressed('d');
+  input.setDeviceAxis("Vertical", -7.0f);
+  w.run(1);
+  EXPECT_EQ(input.axis("Horizontal"), 1.0f);
+  EXPECT_EQ(input.axis("Vertical"), -1.0f);
+  input.setDeviceAxis("Vertical", std::nanf(""));
+  w.run(1);
+  EXPECT_EQ(input.axis("Vertical"), 0.0f);
+  EXPECT_THROW(input.setDeviceAxis("Mouse X", 1.0f), std::invalid_argument);
+  input.setDeviceAxis("Vertical", 0.25f);
+  input.releaseAll();
+  w.run(1);
+  EXPECT_EQ(input.axis("Horizontal"), 0.0f);
+  EXPECT_EQ(input.axis("Vertical"), 0.0f);
+
+  test::TestWorld replay;
+  const Script script = Script::parse(recorded, "recorded.json");
+  script.runFrame(1, *replay);
+  replay->step(0.02f);
+  EXPECT_EQ(InputService::of(*replay).axis("Horizontal"), 0.5f);
+}
+
 TEST(InputModel, ScreenChangesTakeEffectAtTheNextFrame) {
   test::TestWorld w;
   InputService& input = InputService::of(*w);
@@ -247,6 +280,8 @@ TEST(InputScript, BadActionsNameTheirPlace) {
            Case{R"({"frame": 1, "do": "orientation", "orientation": "Sideways"})", "FaceDown"},
            Case{R"({"frame": 1, "do": "ad", "result": "Watched"})", "Finished"},
            Case{R"({"frame": 1, "do": "touch", "phase": "Began", "x": 1, "y": 2, "pressure": 1})", "pressure"},
+           Case{R"({"frame": 1, "do": "stick", "name": "Mouse X", "value": 1})", "expected Horizontal or Vertical"},
+           Case{R"({"frame": 1, "do": "stick", "name": "Vertical", "value": 1.5})", "from -1 to 1"},
        }) {
     SCOPED_TRACE(c.action);
     try {
