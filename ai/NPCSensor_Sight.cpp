@@ -69,6 +69,8 @@ void NPCSensor_Sight::reflect(Reflector<NPCSensor_Sight>& r) {
 // ---- Life cycle -------------------------------------------------------------------------------
 
 void NPCSensor_Sight::start() {
+  // Guards made from one prefab name one cone material: each colours a copy of its own.
+  if (material) material = std::make_shared<Material>(*material);
   NPCSensor_Base::start();
   InitFoV();
 }

@@ -53,7 +53,7 @@ class NPCSensor_Sight : public NPCSensor_Base {
   LayerMask hitTestMask = layers::defaultMask;
   Color idleColor{0.0f};
   Color attackColor{0.0f};
-  // The cone's material; the sight pass writes its "_Color".
+  // The cone's material; the sensor draws with a copy of it made at start and writes its "_Color".
   std::shared_ptr<Material> material;
 
   // Heading of the sensor's forward direction in degrees: 0 for +z, 90 for +x, -90 for -x;

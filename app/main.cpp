@@ -1,4 +1,7 @@
 // furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window.
+//
+// Built twice: `furtif`, the headless program, which links no SDL, GL or audio and hands
+// `furtif play` to `furtif-play` (the same commands with the window front end linked in).
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
@@ -9,8 +12,11 @@
 #include "platform/GameSettings.h"
 #include "platform/Log.h"
 #include "platform/ui/Sprite.h"
-#ifdef FURTIF_HAVE_FRONT
+#if defined(FURTIF_HAVE_FRONT) || defined(FURTIF_PLAY_PROGRAM)
 #include "front/PlayCommand.h"
+#endif
+#ifdef FURTIF_PLAY_PROGRAM
+#include "app/PlayLauncher.h"
 #endif
 
 namespace {
@@ -85,6 +91,9 @@ int main(int argc, char** argv) {
   play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
 #endif
+#ifdef FURTIF_PLAY_PROGRAM
+  CLI::App* playForwarder = furtif::app::addPlayForwarder(app, furtif::front::playSummary);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -108,6 +117,9 @@ int main(int argc, char** argv) {
     printCommands(app, std::cerr);
     return 2;
   }
+#ifdef FURTIF_PLAY_PROGRAM
+  if (*playForwarder) return furtif::app::execFrontEnd(FURTIF_PLAY_PROGRAM, argv, std::cerr);
+#endif
 
   furtif::GameSettings settings;
   try {

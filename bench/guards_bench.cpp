@@ -1,8 +1,10 @@
 // Guards in a 60 x 60 level with 200 wall boxes: whole frames (sight pass, state machine, view
 // cone, and the engine's physics and crowd work they cause) for 8, 32 and 100 roaming guards,
-// and one guard's cone alone (in the 100-guard level). Frame times are taken one by one: the
-// counters give the median and the 99th percentile in milliseconds, and the heap allocations per
-// measured frame (none once the level runs). Run on one core (docs/guards.md has the figures):
+// and one guard's cone alone (in the 100-guard level). The same 8, 32 and 100 guards also walk
+// each of the content's levels (every build-list scene named "Niveau" + n, loaded as the game
+// loads it, its own guards kept), as GuardFramesOnLevel/NAME/N. Frame times are taken one by
+// one: the counters give the median and the 99th percentile in milliseconds, and the heap
+// allocations per measured frame (none once the level runs). Run on one core (docs/guards.md has the figures):
 //   taskset -c 7 build/default/bench/guards_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "ai/NPCSensor_Sight.h"
 #include "ai/NPC_Enemy.h"
 #include "bench/BenchWorld.h"
+#include "engine/scene/SceneLoader.h"
 #include "platform/Animator.h"
 #include "platform/BoxCollider.h"
 #include "platform/CapsuleCollider.h"
@@ -59,21 +62,43 @@ struct GuardLevel {
   explicit GuardLevel(int guards, bool sensors = true, Vector3 playerAt = Vector3(0.0f))
       : bench("guards-bench"), world(bench.world), withSensors(sensors) {
     std::mt19937 random(7);
-    std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
-    std::uniform_real_distribution<float> turn(0.0f, 360.0f);
     bench::buildWallLevel(world, random, kBoxes, 360.0f);
-    Navigation& navigation = world.service<Navigation>();
-    navigation.bake();
-    for (int i = 0; i < guards; ++i) {
-      Vector3 at{coordinate(random), 0.0f, coordinate(random)};
-      if (auto onMesh = navigation.samplePosition(at, 5.0f)) at = *onMesh;
-      addGuard(at, turn(random), i);
-    }
+    world.service<Navigation>().bake();
+    addGuards(guards, random, {-28.0f, -28.0f}, {28.0f, 28.0f});
     GameObject& player = world.createObject("player");
     player.setTag("Player");
     player.setLayer(kPlayerLayer);
     player.transform().setPosition(playerAt);
     player.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  }
+
+  // A level of the content, with its own player and guards, and `guards` more spread over the
+  // area its colliders cover.
+  GuardLevel(const std::filesystem::path& levelFile, int guards)
+      : bench("guards-bench"), world(bench.world), withSensors(true) {
+    world.loadSceneFileNow(levelFile);
+    Vector2 low{1e9f, 1e9f};
+    Vector2 high{-1e9f, -1e9f};
+    for (GameObject* object : world.objects()) {
+      if (!object->getComponent<BoxCollider>()) continue;
+      const Vector3 at = object->transform().position();
+      low = glm::min(low, Vector2(at.x, at.z));
+      high = glm::max(high, Vector2(at.x, at.z));
+    }
+    std::mt19937 random(7);
+    if (low.x <= high.x) addGuards(guards, random, low, high);
+  }
+
+  void addGuards(int guards, std::mt19937& random, Vector2 low, Vector2 high) {
+    std::uniform_real_distribution<float> x(low.x, high.x);
+    std::uniform_real_distribution<float> z(low.y, high.y);
+    std::uniform_real_distribution<float> turn(0.0f, 360.0f);
+    Navigation& navigation = world.service<Navigation>();
+    for (int i = 0; i < guards; ++i) {
+      Vector3 at{x(random), 0.0f, z(random)};
+      if (auto onMesh = navigation.samplePosition(at, 5.0f)) at = *onMesh;
+      addGuard(at, turn(random), i);
+    }
   }
 
   void addGuard(Vector3 at, float yaw, int index) {
@@ -116,8 +141,7 @@ double percentile(std::vector<double> values, double fraction) {
   return values[std::min(index, values.size() - 1)];
 }
 
-void runFrames(benchmark::State& state, bool sensors, Vector3 playerAt = Vector3(0.0f)) {
-  GuardLevel level(static_cast<int>(state.range(0)), sensors, playerAt);
+void measureFrames(benchmark::State& state, GuardLevel& level) {
   for (int i = 0; i < kWarmUpFrames; ++i) level.world.step(kFrame);
   std::vector<double> frameMs;
   frameMs.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -135,6 +159,11 @@ void runFrames(benchmark::State& state, bool sensors, Vector3 playerAt = Vector3
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations.load()) / static_cast<double>(state.iterations());
   state.counters["cones_drawn"] = static_cast<double>(level.world.service<Graphics>().frameDraws().size());
+}
+
+void runFrames(benchmark::State& state, bool sensors, Vector3 playerAt = Vector3(0.0f)) {
+  GuardLevel level(static_cast<int>(state.range(0)), sensors, playerAt);
+  measureFrames(state, level);
 }
 void GuardFrames(benchmark::State& state) { runFrames(state, true); }
 BENCHMARK(GuardFrames)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
@@ -173,7 +202,32 @@ void OneCone(benchmark::State& state) {
 }
 BENCHMARK(OneCone)->Unit(benchmark::kMicrosecond);
 
+// One benchmark per level of the build list and guard count; levels come and go with the content.
+void registerLevelBenchmarks() {
+  const std::filesystem::path assets = FURTIF_ASSETS_DIR;
+  for (const SceneEntry& entry : loadBuildList(assets / "scenes.json")) {
+    if (!entry.name.starts_with("Niveau")) continue;
+    const std::filesystem::path file = entry.file.is_absolute() ? entry.file : assets / entry.file;
+    for (int guards : {8, 32, 100}) {
+      benchmark::RegisterBenchmark(("GuardFramesOnLevel/" + entry.name + "/" + std::to_string(guards)).c_str(),
+                                   [file, guards](benchmark::State& state) {
+                                     GuardLevel level(file, guards);
+                                     measureFrames(state, level);
+                                   })
+          ->Iterations(1200)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace furtif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  furtif::registerLevelBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,13 @@
-// Cost of one durable preference write (a committed, synced transaction) and of a read.
+// Cost on the game's thread of one preference write (committed to the log; the sync to disk runs
+// on the store's own thread meanwhile) and of a read. The write's p99 is what a frame risks.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -46,6 +51,39 @@ void BM_SetString(benchmark::State& state) {
   for (auto _ : state) store.prefs().setString("Armes", weapons + std::to_string(round++ % 10));
 }
 BENCHMARK(BM_SetString)->Unit(benchmark::kMicrosecond);
+
+// Each write timed alone: a slow write in a hundred is a dropped frame, whatever the mean says.
+void reportPercentiles(benchmark::State& state, std::vector<double>& microseconds) {
+  if (microseconds.empty()) return;
+  std::sort(microseconds.begin(), microseconds.end());
+  auto at = [&](double fraction) {
+    return microseconds[std::min(microseconds.size() - 1, static_cast<std::size_t>(fraction * microseconds.size()))];
+  };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = microseconds.back();
+}
+
+// A kill's score every few frames: writes 2 ms apart, so that the background flush (and the
+// restart of the log after it) falls between and among them, as it does in play. The thread
+// stays busy in between, as the game's thread does with its frame (sleeping instead adds the
+// cost of a cold core to every write: about 20 us more here).
+void BM_SetIntDuringPlay(benchmark::State& state) {
+  StoreInTempFolder store;
+  std::vector<double> microseconds;
+  int score = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    store.prefs().setInt("Score", score += 100);
+    const auto took = std::chrono::steady_clock::now() - start;
+    microseconds.push_back(std::chrono::duration<double, std::micro>(took).count());
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) benchmark::ClobberMemory();
+  }
+  reportPercentiles(state, microseconds);
+}
+BENCHMARK(BM_SetIntDuringPlay)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_GetInt(benchmark::State& state) {
   StoreInTempFolder store;

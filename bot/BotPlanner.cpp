@@ -42,7 +42,7 @@ Intent BotPlanner::decide(const WorldView& view, float deltaSeconds) {
     intent = huntGuards(view, me, deltaSeconds);
   } else {
     waiting_ = 0.0f;
-    if (view.exit) intent = walkTo(me, *view.exit, view, nullptr);
+    if (view.exit) intent = walkTo(me, *view.exit, view);
   }
   intent.move = unstick(me, intent.move, deltaSeconds);
   lastPosition_ = me;
@@ -120,7 +120,7 @@ Intent BotPlanner::takeCover(const WorldView& view, Point me) {
     if (!cover_) cover_ = me;
   }
   if (!cover_) return {};
-  return walkTo(me, *cover_, view, nullptr);
+  return walkTo(me, *cover_, view);
 }
 
 const GuardView* BotPlanner::nextTarget(const WorldView& view, Point me) const {
@@ -133,28 +133,58 @@ const GuardView* BotPlanner::nextTarget(const WorldView& view, Point me) const {
 }
 
 Intent BotPlanner::huntGuards(const WorldView& view, Point me, float deltaSeconds) {
-  const GuardView& target = *nextTarget(view, me);
-  const float range = distance(me, target.position);
+  const GuardView& nearest = *nextTarget(view, me);
+  const float range = distance(me, nearest.position);
   if (range <= settings_.knifeReach) {
     waiting_ = 0.0f;
-    return strike(target.position, range, settings_.knifeReach);
+    return strike(nearest.position, range, settings_.knifeReach);
   }
-  const Point behind = target.position - target.forward * settings_.behindDistance;
-  const Point goal = grid_.walkable(behind) ? behind : target.position;
-  Intent intent = walkTo(me, goal, view, &target);
-  if (glm::length(intent.move) > 0.0f) {
+  const GuardView* stalked = guardNear(view, stalked_);
+  if (stalked) stalked_ = stalked->position;
+  if (route_.empty() || ++framesSinceRoute_ >= settings_.replanFrames || !stalked || !routeStillClear(view, stalked)) {
+    chooseTarget(view, me);
+  }
+  if (!route_.empty()) {
     waiting_ = 0.0f;
-    return intent;
+    return follow(me, route_);
   }
-  // Every way runs through a cone: wait for it to turn, then force the way and fight.
+  // Every way runs through a cone: wait for one to turn, then force the way and fight.
   waiting_ += deltaSeconds;
   waited_ += deltaSeconds;
   if (waiting_ < settings_.patience) return {};
-  const std::vector<Point> path = grid_.route(me, target.position, nullptr);
-  Intent forced;
-  forced.move = path.empty() ? towards(me, target.position) : towards(me, path.front());
-  if (range < 12.0f) forced.aim = target.position, forced.weapon = Weapon::Pistol;
+  const std::vector<Point> path = grid_.route(me, nearest.position, nullptr);
+  Intent forced = path.empty() ? Intent{} : follow(me, path);
+  if (range < 12.0f && grid_.clearLine(me, nearest.position)) forced.aim = nearest.position, forced.weapon = Weapon::Pistol;
   return forced;
+}
+
+// The nearest guard that can be reached from behind without crossing a cone, among the few
+// nearest; none when every way is watched.
+void BotPlanner::chooseTarget(const WorldView& view, Point me) {
+  constexpr std::size_t candidates = 4;
+  std::vector<const GuardView*> order;
+  for (const GuardView& guard : view.guards) order.push_back(&guard);
+  std::stable_sort(order.begin(), order.end(), [&](const GuardView* a, const GuardView* b) {
+    return distance(me, a->position) < distance(me, b->position);
+  });
+  framesSinceRoute_ = 0;
+  route_.clear();
+  for (std::size_t i = 0; i < std::min(candidates, order.size()) && route_.empty(); ++i) {
+    const GuardView& guard = *order[i];
+    const Point behind = guard.position - guard.forward * settings_.behindDistance;
+    route_ = planRoute(me, grid_.walkable(behind) ? behind : guard.position, view, &guard);
+    stalked_ = guard.position;
+  }
+}
+
+const GuardView* BotPlanner::guardNear(const WorldView& view, Point p) const {
+  constexpr float sameGuard = 1.5f;  // a guard walks less than this between two looks
+  const GuardView* best = nullptr;
+  float shortest = sameGuard;
+  for (const GuardView& guard : view.guards) {
+    if (const float d = distance(p, guard.position); d < shortest) shortest = d, best = &guard;
+  }
+  return best;
 }
 
 // The next stretch of the planned route stays out of every cone as they are now.
@@ -175,21 +205,26 @@ bool BotPlanner::inSomeCone(const WorldView& view, Point p, const GuardView* ign
   return false;
 }
 
-Intent BotPlanner::walkTo(Point me, Point goal, const WorldView& view, const GuardView* target) {
+std::vector<Point> BotPlanner::planRoute(Point me, Point goal, const WorldView& view, const GuardView* target) const {
   // The target's own cone is kept out of as well: it is approached from behind.
   const auto blocked = [&](Point p) {
     if (inSomeCone(view, p, target, settings_.coneMargin)) return true;
     return target && target->cone && target->cone->contains(p, targetMargin);
   };
-  ++framesSinceRoute_;
-  if (route_.empty() || framesSinceRoute_ >= settings_.replanFrames || distance(goal, routeGoal_) > 0.5f ||
-      !routeStillClear(view, target)) {
-    route_ = grid_.route(me, goal, blocked);
+  return grid_.route(me, goal, blocked);
+}
+
+Intent BotPlanner::walkTo(Point me, Point goal, const WorldView& view) {
+  if (route_.empty() || ++framesSinceRoute_ >= settings_.replanFrames || distance(goal, routeGoal_) > 0.5f ||
+      !routeStillClear(view, nullptr)) {
+    route_ = planRoute(me, goal, view, nullptr);
     routeGoal_ = goal;
     framesSinceRoute_ = 0;
   }
-  const std::vector<Point>& path = route_;
-  if (path.empty()) return {};
+  return route_.empty() ? Intent{} : follow(me, route_);
+}
+
+Intent BotPlanner::follow(Point me, const std::vector<Point>& path) const {
   // Head for the first point not yet reached, looking one further to smooth the corners.
   std::size_t next = 0;
   while (next + 1 < path.size() && distance(me, path[next]) < settings_.arrive * 2.0f) ++next;

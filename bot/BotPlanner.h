@@ -41,7 +41,11 @@ class BotPlanner {
 
  private:
   Intent huntGuards(const WorldView& view, Point me, float deltaSeconds);
-  Intent walkTo(Point me, Point goal, const WorldView& view, const GuardView* ignore);
+  void chooseTarget(const WorldView& view, Point me);
+  const GuardView* guardNear(const WorldView& view, Point p) const;
+  std::vector<Point> planRoute(Point me, Point goal, const WorldView& view, const GuardView* target) const;
+  Intent walkTo(Point me, Point goal, const WorldView& view);
+  Intent follow(Point me, const std::vector<Point>& path) const;
   std::optional<Intent> defendAgainst(const WorldView& view, Point me) const;
   std::optional<Intent> fireAtNearestInSight(const WorldView& view, Point me) const;
   void rememberArrivals(const WorldView& view);
@@ -56,6 +60,7 @@ class BotPlanner {
   PlannerSettings settings_;
   std::vector<Point> route_;
   Point routeGoal_{0.0f};
+  Point stalked_{0.0f};  // where the guard being approached was last seen
   int framesSinceRoute_ = 0;
   Point lastPosition_{0.0f};
   float stuckFor_ = 0.0f;

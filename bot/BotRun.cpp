@@ -109,7 +109,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   else world.loadSceneFileNow(level.file);
   const std::string& name = level.name;
   const bool arena = isArena(name);
-  const WalkGrid grid = WalkGrid::fromNavigation(world.service<Navigation>());
+  const WalkGrid grid = WalkGrid::fromWorld(world);
   PlannerSettings plan;
   plan.fightOnSight = arena;
   BotPlanner planner(grid, plan);

@@ -7,11 +7,49 @@
 #include <queue>
 
 #include "platform/DebugDraw.h"
+#include "platform/BoxCollider.h"
+#include "platform/GameObject.h"
 #include "platform/Navigation.h"
+#include "platform/Rigidbody.h"
+#include "platform/Transform.h"
+#include "platform/World.h"
 
 namespace furtif::bot {
 
-WalkGrid WalkGrid::fromNavigation(const Navigation& navigation, float cell) {
+namespace {
+
+struct Rect {
+  Point low, high;
+  float distanceTo(Point p) const { return glm::length(glm::max(glm::max(low - p, p - high), Point{0.0f})); }
+  bool contains(Point p) const { return distanceTo(p) == 0.0f; }
+};
+
+// Height at which a collider stands in the way of a walking body, and below which it is floor.
+constexpr float floorTop = 0.3f;
+constexpr float bodyTop = 1.6f;
+
+// The walls, props and floors a player sees: static solid boxes, as rectangles on the ground.
+void staticBoxes(World& world, std::vector<Rect>& obstacles, std::vector<Rect>& floors) {
+  for (GameObject* object : world.objects()) {
+    const auto* box = object->getComponent<BoxCollider>();
+    if (!box || box->isTrigger || !box->enabled() || !object->activeInHierarchy() || object->getComponent<Rigidbody>()) continue;
+    const Transform& t = object->transform();
+    Vector3 low{std::numeric_limits<float>::max()}, high{std::numeric_limits<float>::lowest()};
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vector3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
+      const Vector3 p = t.transformPoint(box->center + box->size * sign);
+      low = glm::min(low, p), high = glm::max(high, p);
+    }
+    const Rect rect{ground(low), ground(high)};
+    if (high.y <= floorTop) floors.push_back(rect);
+    else if (low.y < bodyTop) obstacles.push_back(rect);
+  }
+}
+
+}  // namespace
+
+WalkGrid WalkGrid::fromWorld(World& world, float clearance, float cell) {
+  const Navigation& navigation = world.service<Navigation>();
   DebugDraw mesh;
   navigation.drawNavMesh(mesh);
   if (mesh.lines().empty()) return {};
@@ -25,16 +63,24 @@ WalkGrid WalkGrid::fromNavigation(const Navigation& navigation, float cell) {
       floor = end.y;
     }
   }
-  const int columns = static_cast<int>(std::ceil((high.x - low.x) / cell)) + 1;
-  const int rows = static_cast<int>(std::ceil((high.y - low.y) / cell)) + 1;
+  // Cells on whole multiples of their size, so a door between tiles falls on cell edges.
+  low = glm::floor(low / cell - 2.0f) * cell;
+  high = glm::ceil(high / cell + 2.0f) * cell;
+  std::vector<Rect> obstacles, floors;
+  staticBoxes(world, obstacles, floors);
+  const auto clear = [&](Point p) {
+    const bool onFloor = std::any_of(floors.begin(), floors.end(), [&](const Rect& r) { return r.contains(p); });
+    return onFloor && std::none_of(obstacles.begin(), obstacles.end(), [&](const Rect& r) { return r.distanceTo(p) < clearance; });
+  };
+  const int columns = static_cast<int>(std::lround((high.x - low.x) / cell));
+  const int rows = static_cast<int>(std::lround((high.y - low.y) / cell));
   std::vector<bool> walkable(static_cast<std::size_t>(columns) * rows, false);
-  // A cell counts when the mesh reaches into it: a door a player fits through may leave only a
-  // thin strip of mesh once the agent's radius is taken off both sides.
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const Point centre = low + Point{(c + 0.5f) * cell, (r + 0.5f) * cell};
       const auto hit = navigation.samplePosition({centre.x, floor, centre.y}, cell);
-      walkable[static_cast<std::size_t>(r) * columns + c] = hit && glm::length(ground(*hit) - centre) <= cell * 0.5f;
+      const bool onMesh = hit && glm::length(ground(*hit) - centre) <= cell * 0.5f;
+      walkable[static_cast<std::size_t>(r) * columns + c] = onMesh || clear(centre);
     }
   }
   return WalkGrid(low, cell, columns, rows, std::move(walkable));

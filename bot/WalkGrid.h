@@ -10,6 +10,7 @@
 namespace furtif {
 
 class Navigation;
+class World;
 
 namespace bot {
 
@@ -17,8 +18,10 @@ class WalkGrid {
  public:
   static constexpr float defaultCell = 0.5f;
 
-  // Cells whose centre lies on the mesh (sampled at `floorHeight`), over the mesh's extent.
-  static WalkGrid fromNavigation(const Navigation& navigation, float cell = defaultCell);
+  // Over the navigation mesh's extent, cells the mesh reaches into, and cells over the floor
+  // clear of every wall and prop by `clearance`: the mesh keeps a guard's width from walls, so a
+  // door a player slips through may be closed on it.
+  static WalkGrid fromWorld(World& world, float clearance = 0.24f, float cell = defaultCell);
   // A grid of `columns` x `rows` cells from `origin` (ground x, z of the first cell's corner).
   WalkGrid(Point origin, float cell, int columns, int rows, std::vector<bool> walkable);
   WalkGrid() = default;

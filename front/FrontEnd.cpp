@@ -10,6 +10,7 @@
 #include "front/BoundButtons.h"
 #include "front/Gamepads.h"
 #include "front/DebugOverlay.h"
+#include "front/Gl.h"
 #include "front/RenderTarget.h"
 #include "front/SceneRenderer.h"
 #include "front/SdlInput.h"
@@ -417,10 +418,14 @@ FrameStats FrontEnd::endFrame() {
   int width = 0;
   int height = 0;
   window_->drawableSize(width, height);
-  // Nobody looks at a hidden window: its frames stay in the offscreen picture.
+  // Nobody looks at a hidden window: its frames stay in the offscreen picture. Without a swap
+  // nothing ends the frame for the driver, which would keep every frame's uploads queued, so
+  // the frame is flushed instead.
   if (!hidden_) {
     target_->present(width, height);
     window_->swap();
+  } else {
+    glFlush();
   }
   return stats;
 }

@@ -94,7 +94,7 @@ double framePeriod(const PlayOptions& options) {
 }  // namespace
 
 CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
-  auto* play = app.add_subcommand("play", "Play in a window (mouse = first finger, F11 fullscreen, F3 debug overlay)");
+  auto* play = app.add_subcommand("play", playSummary);
   play->add_option("--scene", options.scene, "Build-list index, scene name or scene file (.json); default 0")
       ->type_name("INDEX|NAME|FILE");
   cli::addFile(*play, "--prefs", options.prefs, "Preferences file (default: the user's data folder)");
@@ -133,7 +133,7 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
     const auto buildList = loadBuildList(options.assets / "scenes.json");
     const SceneChoice choice = chooseScene(options.scene, buildList);
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
-    World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList});
+    World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList, .assets = options.assets});
     world.log().setShowDebug(options.verbose);
     world.service<Settings>().setGame(options.settings);
 

@@ -40,6 +40,10 @@ struct PlayOptions {
   GameSettings settings;            // connectivity address and ad identity
 };
 
+// What `furtif` says of `play` in its list of commands.
+inline constexpr const char* playSummary =
+    "Play in a window (mouse = first finger, F11 fullscreen, F3 debug overlay)";
+
 // Adds the `play` subcommand and its options, filling `options` when parsed.
 CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options);
 

@@ -1,6 +1,8 @@
 // The persistent key-value store of the game: integers and strings by key.
 //
-// Every write is on disk when the call returns. An absent integer reads 0, an absent string "".
+// A write survives the program being killed the moment the call returns; it reaches the disk
+// itself within a second, off the caller's thread, so a power cut loses at most the writes of
+// the last second. An absent integer reads 0, an absent string "".
 // A key holds one kind of value; writing the other kind replaces it.
 #pragma once
 
@@ -40,6 +42,9 @@ class Preferences {
   void setInt(std::string_view key, int value);
   void setString(std::string_view key, std::string_view value);
   void deleteKey(std::string_view key);
+  // Syncs the writes made so far to disk now, on another thread (a scene change); the store
+  // also does so within a second of a write and when it is closed.
+  void flushSoon();
 
   // Every key with its value, sorted by key.
   std::vector<std::pair<std::string, Value>> all() const;

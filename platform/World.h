@@ -42,6 +42,9 @@ struct WorldOptions {
   // a stalled frame from stalling the next (the spiral of death); `furtif sim` allows what its
   // frame time needs at the largest time scale, so it never drops time.
   int maxFixedStepsPerFrame = Time::maxFixedStepsPerFrame;
+  // The folder of the build list: scene files name prefabs relative to it. Empty: the folder
+  // above the scene file's own (assets/scenes/X.json -> assets).
+  std::filesystem::path assets{};
 };
 
 class World {
@@ -96,6 +99,8 @@ class World {
 
   // ---- Scenes --------------------------------------------------------------------------
   const std::vector<SceneEntry>& buildList() const { return buildList_; }
+  // Where the prefabs of `sceneFile` are looked up (WorldOptions::assets).
+  std::filesystem::path assetsFolderFor(const std::filesystem::path& sceneFile) const;
   // Requests a load at the end of the frame. An unknown index or name is logged and ignored.
   void loadScene(int index);
   void loadScene(std::string_view name);

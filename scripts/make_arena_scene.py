@@ -13,7 +13,8 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import level_parts as parts  # noqa: E402
-from level_scene import compact, exit_pad, eyes_for, floor, level_scene, wall  # noqa: E402
+from level_scene import LEVEL_MATERIALS, compact, exit_pad, floor, level_scene, wall  # noqa: E402
+from scene_parts.shared_prefabs import guard_instance  # noqa: E402
 
 HALF = 14        # the floor runs from -HALF to HALF on x and z
 WALL_HEIGHT = 2.0
@@ -45,12 +46,13 @@ def scenery():
 
 
 def arena_guard():
-    """The guard the spawners copy, with eyes: a template path is its own name."""
-    return eyes_for(parts.arena_guard_template("Guard", weapon="rifle"), "Guard", "Guard")
+    """The guard the spawners copy: the shared rifle guard as a template named "Guard", roaming
+    (the spawner makes every copy attack)."""
+    return guard_instance("Guard", [0, 0], 0, "rifle", "roamer")
 
 
 def scene():
-    template = arena_guard()  # first: its cone material joins the scene's
+    template = arena_guard()
     extra = [
         parts.game_object("Spawners", children=[
             parts.arena_spawner((HALF - 2, HALF - 2), spawn_yaw=225, name="NorthWest", parent="Spawners"),
@@ -59,10 +61,9 @@ def scene():
         parts.game_object("Scenery", children=scenery()),
         parts.reset_key(),
     ]
-    scene = level_scene(walls(), [], START, extra, templates=[template],
-                        settings={"navigation": {"agentRadius": 0.4}})
-    scene["materials"].update(parts.MATERIALS)
-    return scene
+    materials = {**LEVEL_MATERIALS, **{k: v for k, v in parts.MATERIALS.items() if k != "Guard"}}
+    return level_scene(walls(), [], START, extra, templates=[template],
+                       settings={"navigation": {"agentRadius": 0.4}}, materials=materials)
 
 
 def main():

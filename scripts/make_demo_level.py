@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Writes assets/scenes/DemoLevel.json (scene "Niveau1") and assets/scenes/Entrainement.json (a
-training yard for scripted checks): levels with their manager, HUD (score labels, weapon
-selector, revive offer), controls, pause canvas, camera rig, player, walls and guards. Rerun
-after changing it; the scene files are committed."""
+"""Writes assets/scenes/DemoLevel.json (scene "Niveau1"), assets/scenes/Gardes.json (the guards'
+yard) and assets/scenes/Entrainement.json (a training yard for scripted checks): walls and
+guards of their own, with instances of the shared prefabs (manager, HUD, controls, pause
+canvas, camera rig, player; scene_parts/level_scene.py). Rerun after changing it; the scene
+files are committed."""
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "scene_parts"))
 import guards  # noqa: E402
-from level_scene import box, compact, exit_pad, exit_to, floor, guard, level_scene, wall  # noqa: E402
+from level_scene import LEVEL_MATERIALS, blind_guard, box, compact, exit_pad, exit_to, floor, guard, level_scene, wall  # noqa: E402
 
 level=[
     floor(),
@@ -25,7 +26,7 @@ demo_guards=[guard("Guard1",[2,-6],180), guard("Guard2",[14,6],270,"rifle","roam
 # so only the script's own noise moves them — a knife guard to take down, and a rifle guard on
 # patrol duty (no chain: it stands) whom a shot's noise brings over.
 training=[floor(70), wall("WallNorth",12,0,0.6,24.6), wall("WallSouth",-12,0,0.6,24.6), wall("WallEast",0,-12,24,0.6), wall("WallWest",0,12,24,0.6), exit_to("Niveau2", [9,0,-9])]
-training_guards=[guard("Cible",[6,0],0,eyes=False), guard("Tireur",[0,9],180,1,2,eyes=False)]
+training_guards=[blind_guard("Cible",[6,0],0), blind_guard("Tireur",[0,9],180,1,2)]
 
 # The guards' yard, for scripted checks of the guards: a roamer with a rifle, a knife guard on a
 # four-node round, a shotgun guard at its post, and a wall the player can hide behind.
@@ -38,4 +39,5 @@ yard_guards=[guard("Rodeur",[6,6],200,"rifle","roamer"), guard("Rondier",[-2,-9]
 scenes=pathlib.Path(__file__).resolve().parent.parent / 'assets/scenes'
 (scenes/'DemoLevel.json').write_text(compact(level_scene(level, demo_guards, (-14,1.02,0), [round_chain]))+"\n")
 (scenes/'Gardes.json').write_text(compact(level_scene(guard_yard, yard_guards, (-9.5,1.02,9.5), [yard_round]))+"\n")
-(scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0)))+"\n")
+training_materials={**LEVEL_MATERIALS, "Guard": {"color": [0.8, 0.2, 0.2, 1]}}
+(scenes/'Entrainement.json').write_text(compact(level_scene(training, training_guards, (-6,1.02,0), materials=training_materials))+"\n")

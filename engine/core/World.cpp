@@ -514,6 +514,10 @@ void World::loadSceneFileNow(const std::filesystem::path& file, int index) {
   replaceScene(file, index);
 }
 
+std::filesystem::path World::assetsFolderFor(const std::filesystem::path& sceneFile) const {
+  return options_.assets.empty() ? sceneFile.parent_path().parent_path() : options_.assets;
+}
+
 void World::replaceSceneByIndex(int index) {
   if (index < 0 || index >= static_cast<int>(buildList_.size())) {
     throw std::out_of_range("scene " + std::to_string(index) + " is not in the build list");
@@ -523,6 +527,8 @@ void World::replaceSceneByIndex(int index) {
 }
 
 void World::replaceScene(const std::filesystem::path& file, int index) {
+  // A scene change is where a player may stop: what the last scene wrote goes to disk now.
+  if (prefs_) prefs_->flushSoon();
   clearScene();
   for (auto& service : services_) service->resetSettings();
   sceneIndex_ = index;
@@ -544,10 +550,11 @@ void World::replaceScene(const std::filesystem::path& file, int index) {
   } catch (const ComponentError& e) {
     // A service refused a component (a collider beyond the bake's bounds): bad scene data.
     auto it = places.find(&e.component());
-    const std::string where = it != places.end() ? it->second : "object " + quoteText(e.component().gameObject().path());
+    const ScenePlace place = it != places.end() ? it->second
+                                                : ScenePlace{file, "object " + quoteText(e.component().gameObject().path())};
     const std::string fault = e.what();
     clearScene();
-    throw SceneError(file, where, fault);
+    throw SceneError(place.file, place.where, fault);
   }
 }
 

@@ -3,8 +3,9 @@
 // One table of key -> value, where the value is an INTEGER or a TEXT. Our files carry an
 // application id and a format version in the SQLite header, so anything else (an unrelated
 // database, a damaged file, a newer format) is refused before a single byte is written.
-// Every write is one autocommitted statement in WAL mode with synchronous=FULL: the WAL is
-// synced before the call returns, so neither a killed process nor a power cut loses it.
+// Every write is one autocommitted statement in WAL mode with synchronous=NORMAL: it is in the
+// log, in the operating system's hands, when the call returns, so a killed process loses
+// nothing; WalFlusher syncs the log to disk off the game's thread within a fraction of a second.
 #include "platform/Preferences.h"
 
 #include <sqlite3.h>
@@ -21,6 +22,9 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include "engine/prefs/WalFlusher.h"
 
 namespace furtif {
 namespace {
@@ -37,6 +41,22 @@ constexpr const char* schemaSql =
     ") STRICT, WITHOUT ROWID";
 
 constexpr int busyTimeoutMs = 2000;
+
+// The game's connection waits for a lock in short naps first: the flusher holds the write
+// lock for one sync at most, and SQLite's own handler would sleep a whole millisecond at once.
+constexpr int shortNaps = 40;
+constexpr int shortNapMicroseconds = 50;
+
+int waitBriefly(void*, int attempt) {
+  if (attempt < shortNaps) {
+    std::this_thread::sleep_for(std::chrono::microseconds(shortNapMicroseconds));
+    return 1;
+  }
+  const int waitedMs = (shortNaps * shortNapMicroseconds) / 1000 + (attempt - shortNaps);
+  if (waitedMs >= busyTimeoutMs) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
 
 std::string quoteText(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
 
@@ -244,7 +264,19 @@ void configureDurability(Connection& db) {
     if (Clock::now() >= giveUp) db.failSql("cannot set its journal (the file stayed busy)");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  db.exec("PRAGMA synchronous = FULL", "cannot set durable writes");
+  db.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
+  // Checkpoints sync the disk: the flusher runs them, never a write on the game's thread.
+  sqlite3_wal_autocheckpoint(db.handle, 0);
+  sqlite3_busy_handler(db.handle, waitBriefly, nullptr);
+}
+
+// The flusher's own connection to the store, already checked and in WAL mode.
+std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file) {
+  Connection flusherConnection(file);
+  openConnection(flusherConnection);
+  flusherConnection.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
+  sqlite3* handle = std::exchange(flusherConnection.handle, nullptr);
+  return std::make_unique<WalFlusher>(handle, file);
 }
 
 }  // namespace
@@ -257,6 +289,7 @@ struct Preferences::Database {
   Statement upsert;
   Statement remove;
   Statement listAll;
+  std::unique_ptr<WalFlusher> flusher;  // first to go: its last flush precedes the close
 };
 
 Preferences::Preferences(const std::filesystem::path& file) : file_(file), db_(std::make_unique<Database>(file)) {
@@ -273,6 +306,7 @@ Preferences::Preferences(const std::filesystem::path& file) : file_(file), db_(s
       " ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   db_->remove = db_->connection.prepare("DELETE FROM preferences WHERE key = ?1");
   db_->listAll = db_->connection.prepare("SELECT key, value FROM preferences ORDER BY key");
+  db_->flusher = startFlusher(file_);
 }
 
 Preferences::~Preferences() = default;
@@ -327,6 +361,7 @@ void Preferences::write(std::string_view key, const Value& value) {
   }
   if (rc != SQLITE_OK) db_->connection.failSql("cannot write a preference");
   db_->connection.stepDone(statement, "cannot write a preference");
+  db_->flusher->noteWrite();
 }
 
 int Preferences::getInt(std::string_view key) const {
@@ -352,7 +387,10 @@ void Preferences::deleteKey(std::string_view key) {
   StatementUse use(statement);
   db_->connection.bindKey(statement, key);
   db_->connection.stepDone(statement, "cannot delete a preference");
+  db_->flusher->noteWrite();
 }
+
+void Preferences::flushSoon() { db_->flusher->requestFlush(); }
 
 std::vector<std::pair<std::string, Preferences::Value>> Preferences::all() const {
   sqlite3_stmt* statement = db_->listAll.get();

@@ -32,11 +32,11 @@ std::string describeReference(const Json& value) {
 
 class SceneReader final : public FieldReader {
  public:
-  SceneReader(World& world, std::filesystem::path file) : world_(world), file_(std::move(file)) {}
+  SceneReader(World& world, const SourceMap& origins) : world_(world), origins_(origins) {}
 
   ScenePlaces places() const {
     ScenePlaces places;
-    for (const Loaded& loaded : loaded_) places.emplace(loaded.component, loaded.path);
+    for (const Loaded& loaded : loaded_) places.emplace(loaded.component, origins_.locate(loaded.path));
     return places;
   }
 
@@ -106,8 +106,10 @@ class SceneReader final : public FieldReader {
     bool inTemplate;
   };
 
+  // `where` is a path in the expanded document; the message names where it was written.
   [[noreturn]] void fail(const std::string& where, const std::string& fault) const {
-    throw SceneError(file_, where, fault);
+    const ScenePlace place = origins_.locate(where);
+    throw SceneError(place.file, place.where, fault);
   }
   void expect(bool condition, const std::string& where, const std::string& fault) const {
     if (!condition) fail(where, fault);
@@ -264,7 +266,7 @@ class SceneReader final : public FieldReader {
   }
 
   World& world_;
-  std::filesystem::path file_;
+  const SourceMap& origins_;
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::vector<Pending> pendingFields_;
   std::vector<Loaded> loaded_;
@@ -274,9 +276,13 @@ class SceneReader final : public FieldReader {
 }  // namespace
 
 ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
-  const Json root = readJsonFile(file);
-  SceneReader reader(world, file);
-  reader.load(root);
+  return loadSceneDocument(world, readJsonFile(file), file);
+}
+
+ScenePlaces loadSceneDocument(World& world, Json document, const std::filesystem::path& file) {
+  const ExpandedScene scene = expandPrefabs(std::move(document), file, world.assetsFolderFor(file));
+  SceneReader reader(world, scene.origins);
+  reader.load(scene.document);
   return reader.places();
 }
 

@@ -94,7 +94,7 @@ int runSim(const SimOptions& options, std::ostream& out, std::ostream& err) {
     Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
     World world({.seed = options.seed, .preferences = &prefs, .logEcho = options.quiet ? nullptr : &err,
                  .buildList = buildList, .maxFrameDelta = std::numeric_limits<float>::infinity(),
-                 .maxFixedStepsPerFrame = simFixedStepsPerFrame(options.frameTime)});
+                 .maxFixedStepsPerFrame = simFixedStepsPerFrame(options.frameTime), .assets = options.assets});
     world.log().setShowDebug(options.verbose);
     world.service<Settings>().setGame(options.settings);
     loadChosenScene(world, choice);

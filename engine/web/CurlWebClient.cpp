@@ -1,20 +1,13 @@
 #include "engine/web/CurlWebClient.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
+#include <string>
 
+#include "engine/web/CurlLibrary.h"
 #include "platform/World.h"
 
 namespace furtif {
 namespace {
-
-// curl_global_init is not thread-safe and must run once before any handle exists.
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Only the status is wanted: the transfer stops at the first byte of the final body, so a huge
 // or endless body costs nothing. (curl skips the bodies of redirects it follows by itself.)
@@ -24,16 +17,18 @@ size_t stopAtBody(char*, size_t, size_t, void* bodyStarted) {
 }
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 // Every option is checked: a libcurl built without one of them must fail the request, never
 // quietly drop the scheme restriction or the time-out.
-CURLcode setOptions(CURL* curl, const WebRequest& request, char* errorBuffer, bool* bodyStarted) {
+CURLcode setOptions(const CurlLibrary& library, CURL* curl, const WebRequest& request, char* errorBuffer,
+                    bool* bodyStarted) {
   CURLcode code = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(curl, option, value);
+    if (code == CURLE_OK) code = library.easySetopt(curl, option, value);
   };
   set(CURLOPT_ERRORBUFFER, errorBuffer);
   set(CURLOPT_URL, request.url.c_str());
@@ -52,7 +47,7 @@ CURLcode setOptions(CURL* curl, const WebRequest& request, char* errorBuffer, bo
 
 }  // namespace
 
-CurlWebClient::CurlWebClient(World& world) : WebClient(world) { initialiseCurlOnce(); }
+CurlWebClient::CurlWebClient(World& world) : WebClient(world) {}
 
 WebResponse CurlWebClient::get(const WebRequest& request) {
   WebResponse response;
@@ -61,27 +56,33 @@ WebResponse CurlWebClient::get(const WebRequest& request) {
     response.error = "time-out must be above 0 ms";
     return response;
   }
-  EasyHandle curl(curl_easy_init());
+  std::string failure;
+  const CurlLibrary* library = CurlLibrary::get(failure);
+  if (!library) {
+    response.error = failure;
+    return response;
+  }
+  EasyHandle curl(library->easyInit(), EasyDeleter{library});
   if (!curl) {
     response.error = "libcurl could not create a request";
     return response;
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool bodyStarted = false;
-  CURLcode code = setOptions(curl.get(), request, errorBuffer, &bodyStarted);
-  if (code == CURLE_OK) code = curl_easy_perform(curl.get());
+  CURLcode code = setOptions(*library, curl.get(), request, errorBuffer, &bodyStarted);
+  if (code == CURLE_OK) code = library->easyPerform(curl.get());
   if (code == CURLE_WRITE_ERROR && bodyStarted) code = CURLE_OK;
 
   char* effectiveUrl = nullptr;
-  if (curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
+  if (library->easyGetinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
     response.finalUrl = effectiveUrl;
   }
   if (code != CURLE_OK) {
-    response.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+    response.error = errorBuffer[0] != '\0' ? errorBuffer : library->easyStrerror(code);
     return response;
   }
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  library->easyGetinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
   if (status == 0) response.error = "no HTTP response";
   return response;

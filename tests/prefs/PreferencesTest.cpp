@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <optional>
 #include <set>
@@ -274,27 +275,98 @@ TEST(Preferences, OpeningWaitsForAnotherProcessWritingANewStore) {
   EXPECT_EQ(score, 5) << failure;
 }
 
-// The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.
-TEST(Preferences, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
-  TempFolder folder;
-  fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 1); });
-
+// A child process opens the store, makes `writes` and dies by SIGKILL the moment the last
+// returns: no destructor, no close, no flush.
+void writeThenDieBySigkill(const fs::path& file, const std::function<void(Preferences&)>& writes) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     Preferences prefs(file);
-    prefs.setInt("Score", 2);
-    prefs.setString("lastArme", "ak47");
+    writes(prefs);
     raise(SIGKILL);
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.
+TEST(Preferences, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
+  TempFolder folder;
+  fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 1); });
+
+  writeThenDieBySigkill(file, [](Preferences& prefs) {
+    prefs.setInt("Score", 2);
+    prefs.setString("lastArme", "ak47");
+  });
 
   Preferences prefs(file);
   EXPECT_EQ(prefs.getInt("Score"), 2);
   EXPECT_EQ(prefs.getString("lastArme"), "ak47");
+}
+
+// Many writes across several background flushes (each starting the log over), then SIGKILL:
+// every write the child made is there, the last one included.
+TEST(Preferences, WritesAcrossBackgroundFlushesSurviveTheProcessBeingKilled) {
+  TempFolder folder;
+  fs::path file = makeStore(folder / "prefs.sqlite3");
+  constexpr int writes = 60;
+
+  writeThenDieBySigkill(file, [](Preferences& prefs) {
+    for (int i = 1; i <= writes; ++i) {
+      prefs.setInt("Score", i);
+      prefs.setString("Kill" + std::to_string(i), "ak47");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+
+  Preferences prefs(file);
+  EXPECT_EQ(prefs.getInt("Score"), writes);
+  EXPECT_EQ(prefs.all().size(), static_cast<std::size_t>(writes + 1));
+}
+
+// The value as the store's own file holds it, without its write-ahead log: what has been
+// checkpointed (synced) into the store.
+std::optional<int> checkpointedScore(const fs::path& file, const fs::path& scratch) {
+  fs::create_directories(scratch);
+  const fs::path copy = scratch / "copy.sqlite3";
+  fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+  sqlite3* db = nullptr;
+  std::optional<int> score;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = 'Score'", -1, &select, nullptr) == SQLITE_OK &&
+        sqlite3_step(select) == SQLITE_ROW) {
+      score = sqlite3_column_int(select, 0);
+    }
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return score;
+}
+
+// A write reaches the store's file (synced) with nobody closing it: on its own in the background,
+// sooner when asked (a scene change), and at the latest when the store closes.
+TEST(Preferences, WritesReachTheStoreFileWithoutClosingIt) {
+  enum class Flush { OnItsOwn, Asked, ByClosing };
+  for (Flush how : {Flush::OnItsOwn, Flush::Asked, Flush::ByClosing}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    TempFolder folder;
+    fs::path file = makeStore(folder / "prefs.sqlite3", [](Preferences& prefs) { prefs.setInt("Score", 1); });
+    auto prefs = std::make_unique<Preferences>(file);
+    prefs->setInt("Score", 2);
+    if (how == Flush::Asked) prefs->flushSoon();
+    if (how == Flush::ByClosing) prefs.reset();
+    // Generous for a loaded machine; the flush itself is due within a quarter of a second.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::optional<int> score = checkpointedScore(file, folder / "scratch");
+    while (score != 2 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      score = checkpointedScore(file, folder / "scratch");
+    }
+    EXPECT_EQ(score, 2);
+  }
 }
 
 class ScopedEnv {

@@ -10,6 +10,7 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  long peakMemoryKb = 0;  // the program's peak resident set
 };
 
 RunResult runFurtif(const std::vector<std::string>& args);

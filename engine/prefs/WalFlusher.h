@@ -1,0 +1,57 @@
+// The preferences store's sync to disk, off the game's thread.
+//
+// A write commits to the write-ahead log without waiting for the disk (synchronous=NORMAL): it
+// is in the operating system's hands when the call returns, so killing the program cannot lose
+// it, and the game never waits for an fsync. This worker, on its own connection, makes the log
+// durable: within `flushDelay` of a write it checkpoints the log into the store (which syncs the
+// log, then the file), and at once when asked (a scene change) or when it is closed (exit).
+// A power cut can therefore lose the writes of the last second at most, never the file's
+// consistency.
+//
+// After a full checkpoint SQLite starts the log over, and the first writer after that syncs the
+// log's new header. The worker takes that write itself, so it never falls on the game's thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace furtif {
+
+class WalFlusher {
+ public:
+  static constexpr std::chrono::milliseconds flushDelay{250};
+
+  // Takes ownership of `connection`, an open read-write connection to the store in WAL mode.
+  WalFlusher(sqlite3* connection, std::filesystem::path file);
+  // Flushes what is left, then closes its connection.
+  ~WalFlusher();
+  WalFlusher(const WalFlusher&) = delete;
+  WalFlusher& operator=(const WalFlusher&) = delete;
+
+  // A write was committed: flush within flushDelay. Cheap on the caller's thread.
+  void noteWrite();
+  // Flush now, without waiting for it (a scene change).
+  void requestFlush();
+
+ private:
+  enum class LogRestart { no, yes };
+  void run();
+  void flush(LogRestart restart = LogRestart::yes);
+
+  sqlite3* connection_;
+  std::filesystem::path file_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool dirty_ = false;
+  bool urgent_ = false;
+  bool stopping_ = false;
+  std::chrono::steady_clock::time_point firstUnflushedWrite_;
+  std::thread worker_;
+};
+
+}  // namespace furtif
