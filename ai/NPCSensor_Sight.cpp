@@ -90,19 +90,21 @@ void NPCSensor_Sight::GetTargetInSight() {
   const Vector3 position = transform().position();
   const Vector3 forward = transform().forward();
   world().service<Physics>().overlapSphereInto(inRange_, position, SIGHT_MAX_DISTANCE, layers::all);
+  const std::uint32_t playerTag = world().internTag("Player");
+  // Each collider writes its colour in turn, so the last one's stays: it alone is written.
+  const Color* last = nullptr;
   for (Collider* collider : inRange_) {
     const Transform& candidate = collider->transform();
     // The angle decides only for the player; other colliders skip its arc cosine.
-    const bool seen = collider->gameObject().compareTag("Player") &&
+    const bool seen = collider->gameObject().tagId() == playerTag &&
                       angleBetween(candidate.position() - position, forward) < SIGHT_DIRECT_ANGLE &&
                       TargetInSight(candidate, SIGHT_MAX_DISTANCE);
     if (seen) {
       if (NPC_Enemy* enemy = npcBase.get()) enemy->SetTargetPos(candidate.position());
-      setConeColor(attackColor);
-    } else {
-      setConeColor(idleColor);
     }
+    last = seen ? &attackColor : &idleColor;
   }
+  if (last) setConeColor(*last);
 }
 
 bool NPCSensor_Sight::TargetInSight(const Transform& target, float distance) {
@@ -139,8 +141,12 @@ void NPCSensor_Sight::InitFoV() {
 void NPCSensor_Sight::UpdateFoV() {
   if (!mesh) return;
   BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, fov_);
-  mesh->setVertices(fov_.vertices);
-  mesh->setIndices(fov_.indices);
+  // Swapped in rather than copied: the lists trade places each frame, neither allocates, and a
+  // frame touches half the memory (it adds up over a level of guards).
+  mesh->vertices.swap(fov_.vertices);
+  mesh->indices.swap(fov_.indices);
+  mesh->uv.resize(mesh->vertices.size(), Vector2(0.0f));
+  ++mesh->version;
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);

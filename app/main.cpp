@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "bot/BotCommand.h"
+#include "engine/navigation/NavMeshCache.h"
+#include "engine/sim/BakeCommand.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
@@ -62,6 +64,16 @@ CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
   return command;
 }
 
+CLI::App* addBakeCommand(CLI::App& app, furtif::BakeOptions& bake) {
+  auto* command = app.add_subcommand("bake", "Bake the levels' navigation meshes into the navigation cache");
+  command->add_option("--scene", bake.scene, "Only this scene: build-list index, scene name or scene file (.json)")
+      ->type_name("INDEX|NAME|FILE");
+  furtif::cli::addFile(*command, "--cache", bake.cache,
+                       "Cache folder (default: $FURTIF_NAVMESH_CACHE, else the user's cache folder)");
+  command->add_flag("--quiet", bake.quiet, "Print nothing but errors");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +96,9 @@ int main(int argc, char** argv) {
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;
   CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
+  furtif::BakeOptions bake;
+  bake.assets = assetsFolder();
+  CLI::App* bakeCommand = addBakeCommand(app, bake);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
@@ -129,6 +144,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Levels load their navigation meshes from the cache `furtif bake` (and the build) fill.
+  furtif::navmesh_cache::setProcessFolder(furtif::navmesh_cache::defaultFolder());
+  if (*bakeCommand) return furtif::runBake(bake, std::cout, std::cerr);
   if (*simCommand) {
     sim.settings = settings;
     return furtif::runSim(sim, std::cout, std::cerr);

@@ -4,12 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "bench/BenchWorld.h"
 
 #include "engine/navigation/DetourNavigation.h"
+#include "engine/navigation/NavMeshCache.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/physics/BulletPhysics.h"
 #include "platform/BoxCollider.h"
 #include "platform/CapsuleCollider.h"
@@ -186,6 +189,84 @@ void PhysicsStep100MovingGuards(benchmark::State& state) {
   }
 }
 BENCHMARK(PhysicsStep100MovingGuards)->Unit(benchmark::kMicrosecond);
+
+// A frame with nothing moving in a level of N static boxes (a resting player body, a standing
+// kinematic guard): what static colliders cost per frame. Must stay flat in N.
+void StaticCollidersFrame(benchmark::State& state) {
+  bench::BenchWorld bench("physics-static");
+  World& world = bench.world;
+  std::mt19937 random(5);
+  const int boxes = static_cast<int>(state.range(0));
+  // Boxes on a grid over 200 x 200 units, whatever their number.
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(boxes))));
+  const float pitch = 200.0f / static_cast<float>(side);
+  std::uniform_real_distribution<float> extent(0.2f, 0.45f);
+  for (int i = 0; i < boxes; ++i) {
+    GameObject& box = world.createObject("box");
+    box.transform().setPosition({-100.0f + pitch * static_cast<float>(i % side), 1.0f,
+                                 -100.0f + pitch * static_cast<float>(i / side)});
+    box.addComponent<BoxCollider>().size = {extent(random) * pitch, 2.0f, extent(random) * pitch};
+  }
+  GameObject& player = world.createObject("player");
+  player.transform().setPosition({0.37f, 5.0f, 0.41f});
+  player.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  player.addComponent<Rigidbody>().useGravity = false;
+  GameObject& guard = world.createObject("guard");
+  guard.transform().setPosition({3.1f, 5.0f, 2.9f});
+  guard.addComponent<CapsuleCollider>().center = {0, 1, 0};
+  auto& body = guard.addComponent<Rigidbody>();
+  body.isKinematic = true;
+  body.useGravity = false;
+  for (int i = 0; i < 10; ++i) world.step(1.0f / 60.0f);
+  for (auto _ : state) world.step(1.0f / 60.0f);
+  state.counters["colliders"] = world.service<Physics>().colliderCount();
+}
+BENCHMARK(StaticCollidersFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A 1,000-box level (134 x 134, the same density of walls as the 60 x 60 one), baked from
+// scratch with no cache: the bake of a large level, over every core.
+void NavMeshBake1000Boxes(benchmark::State& state) {
+  bench::BenchWorld bench("physics-bake");
+  World& world = bench.world;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coordinate(-65.0f, 65.0f);
+  std::uniform_real_distribution<float> extent(0.5f, 3.0f);
+  std::uniform_real_distribution<float> turn(0.0f, 90.0f);
+  GameObject& floor = world.createObject("floor");
+  floor.transform().setPosition({0, -0.5f, 0});
+  floor.addComponent<BoxCollider>().size = {134, 1, 134};
+  for (int i = 0; i < 1000; ++i) {
+    GameObject& box = world.createObject("box");
+    box.transform().setPosition({coordinate(random), 1.0f, coordinate(random)});
+    box.transform().setEulerAngles({0, turn(random), 0});
+    box.addComponent<BoxCollider>().size = {extent(random), 2.0f, extent(random)};
+  }
+  auto& navigation = static_cast<DetourNavigation&>(world.service<Navigation>());
+  navigation.setCacheFolder({});
+  for (auto _ : state) navigation.bake();
+  state.counters["polygons"] = navigation.polygonCount();
+}
+BENCHMARK(NavMeshBake1000Boxes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Loading the first level of the build list with its mesh in the cache: the whole scene load.
+void LevelLoadCached(benchmark::State& state) {
+  bench::BenchWorld bench("physics-load");
+  const std::filesystem::path cache = bench.folder / "navmesh";
+  const auto buildList = loadBuildList(std::filesystem::path(FURTIF_ASSETS_DIR) / "scenes.json");
+  auto load = [&] {
+    World world(WorldOptions{.seed = 1, .preferences = &bench.prefs, .logEcho = nullptr, .buildList = buildList});
+    static_cast<DetourNavigation&>(world.service<Navigation>()).setCacheFolder(cache);
+    navmesh_cache::setProcessFolder(cache);
+    world.loadSceneNow(1);
+    return static_cast<DetourNavigation&>(world.service<Navigation>()).lastBakeFromCache();
+  };
+  load();  // fills the cache
+  bool cached = true;
+  for (auto _ : state) cached = load() && cached;
+  navmesh_cache::setProcessFolder({});
+  state.counters["from_cache"] = cached ? 1 : 0;
+}
+BENCHMARK(LevelLoadCached)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace furtif

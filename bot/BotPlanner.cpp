@@ -34,10 +34,8 @@ Intent BotPlanner::decide(const WorldView& view, float deltaSeconds) {
   Intent intent;
   if (auto defence = defendAgainst(view, me)) {
     intent = *defence;
-  } else if (auto shot = settings_.fightOnSight ? fireAtNearestInSight(view, me) : std::nullopt) {
-    intent = *shot;
   } else if (settings_.fightOnSight) {
-    intent = takeCover(view, me);
+    intent = view.guards.empty() ? takeCover(view, me) : skirmish(view, me);
   } else if (!view.guards.empty()) {
     intent = huntGuards(view, me, deltaSeconds);
   } else {
@@ -80,6 +78,32 @@ std::optional<Intent> BotPlanner::defendAgainst(const WorldView& view, Point me)
   return strike(threat->position, nearest, settings_.knifeReach);
 }
 
+// Guards that attack on sight outshoot a pistol standing still: keep running across their line
+// of fire (their shots fly where the player was), back off from one that comes close, and fire
+// at the nearest in sight.
+Intent BotPlanner::skirmish(const WorldView& view, Point me) {
+  constexpr float tooClose = 6.0f;
+  constexpr float lookAhead = 1.5f;
+  const GuardView& threat = *nextTarget(view, me);
+  const Point toThreat = towards(me, threat.position);
+  Point across = Point{-toThreat.y, toThreat.x} * static_cast<float>(strafeSide_);
+  if (!grid_.walkable(me + across * lookAhead) || nearExit(view, me + across * lookAhead)) {
+    strafeSide_ = -strafeSide_;
+    across = -across;
+  }
+  Intent intent;
+  intent.move = across;
+  if (distance(me, threat.position) < tooClose) intent.move = glm::normalize(across - toThreat);
+  if (auto shot = fireAtNearestInSight(view, me)) intent.aim = shot->aim, intent.weapon = shot->weapon;
+  return intent;
+}
+
+// The arena is for staying in: its exit is kept clear of.
+bool BotPlanner::nearExit(const WorldView& view, Point p) const {
+  constexpr float exitClearance = 3.0f;
+  return view.exit && distance(p, *view.exit) < exitClearance;
+}
+
 std::optional<Intent> BotPlanner::fireAtNearestInSight(const WorldView& view, Point me) const {
   const GuardView* nearest = nullptr;
   float shortest = settings_.firingRange;
@@ -109,13 +133,24 @@ Intent BotPlanner::takeCover(const WorldView& view, Point me) {
   if (!cover_ || ++framesSinceCover_ > 120) {
     framesSinceCover_ = 0;
     cover_.reset();
+    // A gate sees a place when any line from around it reaches the place: guards step out of it,
+    // and their eyes see past a pillar's edge that the floor's cells round off.
+    const auto seenFrom = [&](Point gate, Point p) {
+      constexpr float around = 0.7f;
+      for (Point offset : {Point{0.0f}, Point{around, 0.0f}, Point{-around, 0.0f}, Point{0.0f, around}, Point{0.0f, -around}}) {
+        if (grid_.clearLine(p, gate + offset)) return true;
+      }
+      return false;
+    };
     const auto gatesInLine = [&](Point p) {
-      return std::count_if(arrivals_.begin(), arrivals_.end(), [&](Point gate) { return grid_.clearLine(p, gate); });
+      return std::count_if(arrivals_.begin(), arrivals_.end(), [&](Point gate) { return seenFrom(gate, p); });
     };
     // Hidden from every gate if the floor allows it, else from as many as it can.
     const auto fewest = gatesInLine(me);
     for (long gates = 0; gates < fewest && !cover_; ++gates) {
-      cover_ = grid_.nearestWhere(me, coverReach, [&](Point p) { return grid_.connected(me, p) && gatesInLine(p) <= gates; });
+      cover_ = grid_.nearestWhere(me, coverReach, [&](Point p) {
+        return grid_.connected(me, p) && !nearExit(view, p) && gatesInLine(p) <= gates;
+      });
     }
     if (!cover_) cover_ = me;
   }

@@ -27,7 +27,7 @@ struct PlannerSettings {
   float arrive = 0.35f;          // a route point counts as reached this close
   int replanFrames = 12;         // a clear route is planned afresh this often
   bool fightOnSight = false;     // shoot every guard in sight (the arena, where all attack)
-  float firingRange = 18.0f;     // the pistol is fired at guards this close
+  float firingRange = 20.0f;     // the pistol is fired at guards this close
 };
 
 class BotPlanner {
@@ -50,6 +50,8 @@ class BotPlanner {
   std::optional<Intent> fireAtNearestInSight(const WorldView& view, Point me) const;
   void rememberArrivals(const WorldView& view);
   Intent takeCover(const WorldView& view, Point me);
+  Intent skirmish(const WorldView& view, Point me);
+  bool nearExit(const WorldView& view, Point p) const;
   const GuardView* nextTarget(const WorldView& view, Point me) const;
   bool inSomeCone(const WorldView& view, Point p, const GuardView* ignore, float margin) const;
 
@@ -71,6 +73,7 @@ class BotPlanner {
   std::vector<Point> lastGuards_;
   std::optional<Point> cover_;
   int framesSinceCover_ = 0;
+  int strafeSide_ = 1;
   float waiting_ = 0.0f;
   float waited_ = 0.0f;
 };

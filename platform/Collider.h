@@ -44,6 +44,7 @@ class Collider : public Component {
   void onDisable() override;
   void onDestroy() override;
   void onDrawGizmos(DebugDraw& draw) override;
+  bool hasFrameSteps() const override { return false; }
 
  private:
   friend struct physics_detail::ColliderProxy;

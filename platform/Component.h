@@ -59,6 +59,10 @@ class Component : public Object {
   virtual void onTriggerEnter(Collider&) {}
   virtual void onDrawGizmos(DebugDraw&) {}
   virtual void onDestroy() {}
+  // False for parts with no start, frame step or physics step of their own (colliders,
+  // renderers): the frame then never walks them, so a level's walls cost nothing per frame.
+  // Such a part counts as started once it is first enabled.
+  virtual bool hasFrameSteps() const { return true; }
 
  private:
   friend class World;
@@ -71,6 +75,8 @@ class Component : public Object {
   bool started_ = false;
   std::uint64_t createdFrame_ = 0;
   std::size_t slot_ = 0;
+  static constexpr std::size_t notStepped = static_cast<std::size_t>(-1);
+  std::size_t steppedSlot_ = notStepped;
 };
 
 }  // namespace furtif

@@ -55,6 +55,9 @@ class MeshRenderer : public Component {
   Mesh& mesh() { return mesh_; }
   const Mesh& mesh() const { return mesh_; }
 
+ protected:
+  bool hasFrameSteps() const override { return false; }
+
  private:
   std::shared_ptr<Material> material_ = std::make_shared<Material>();
   bool ownsMaterial_ = false;

@@ -15,8 +15,20 @@
 namespace furtif {
 
 class GameObject;
+class Transform;
 
 enum class Space { Self, World };
+
+// Learns that a watched transform's pose (or its object's layer) may have changed: once, until
+// the watcher takes the change (engine/core/WorldHooks.h). The physics watches its colliders'
+// objects, so a frame costs what moved, not what stands still.
+class PoseWatcher {
+ public:
+  virtual void poseChanged(Transform& transform) = 0;
+
+ protected:
+  ~PoseWatcher() = default;
+};
 
 class Transform {
  public:
@@ -74,8 +86,16 @@ class Transform {
 
  private:
   friend class World;
+  friend class WorldHooks;
+  friend class GameObject;
 
   void markDirty();
+  void notifyWatcher() {
+    if (poseWatcher_ && !poseNotified_) {
+      poseNotified_ = true;
+      poseWatcher_->poseChanged(*this);
+    }
+  }
   void refreshWorld() const;
 
   GameObject* owner_;
@@ -90,6 +110,8 @@ class Transform {
   mutable glm::mat4 localToWorld_{1.0f};
   mutable Quaternion worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   std::uint64_t version_ = 1;
+  PoseWatcher* poseWatcher_ = nullptr;
+  bool poseNotified_ = false;
 };
 
 }  // namespace furtif

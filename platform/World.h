@@ -177,6 +177,7 @@ class World {
   void endFrame();
   void destroyNow(GameObject& object);
   void destroyComponentNow(Component& component);
+  void forgetComponent(Component& component);
   void cancelCallsOf(const GameObject& object);
   void clearScene();
   void compact();
@@ -192,6 +193,7 @@ class World {
 
   std::vector<std::unique_ptr<GameObject>> objects_;   // creation order, null once destroyed
   std::vector<Component*> components_;                 // creation order, null once destroyed
+  std::vector<Component*> stepped_;                    // those with frame steps, the same way
   std::vector<std::string> tags_;
   // Looked up by string_view, so finding a tag every frame allocates nothing.
   struct TagHash {

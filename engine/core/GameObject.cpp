@@ -20,7 +20,9 @@ bool GameObject::compareTag(std::string_view tag) const { return world_->tagName
 
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::out_of_range("layer " + std::to_string(layer) + " is not in 0..31");
+  if (layer_ == layer) return;
   layer_ = layer;
+  transform_.notifyWatcher();
 }
 
 void GameObject::setActive(bool active) {

@@ -25,6 +25,7 @@ void Transform::setLocalScale(Vector3 s) {
 void Transform::markDirty() {
   worldDirty_ = true;
   ++version_;
+  notifyWatcher();
   for (Transform* child : children_) child->markDirty();
 }
 

@@ -195,7 +195,7 @@ void World::destroyNow(GameObject& object) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
     object.transform_.parent_ = nullptr;
   }
-  for (const auto& component : object.components_) components_[component->slot_] = nullptr;
+  for (const auto& component : object.components_) forgetComponent(*component);
   objects_[object.slot_].reset();
   needsCompaction_ = true;
 }
@@ -207,11 +207,16 @@ void World::destroyComponentNow(Component& component) {
     if (component.enabled_ && owner.activeInHierarchy_) component.onDisable();
     component.onDestroy();
   }
-  components_[component.slot_] = nullptr;
+  forgetComponent(component);
   auto& list = owner.components_;
   list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == &component; }),
              list.end());
   needsCompaction_ = true;
+}
+
+void World::forgetComponent(Component& component) {
+  components_[component.slot_] = nullptr;
+  if (component.steppedSlot_ != Component::notStepped) stepped_[component.steppedSlot_] = nullptr;
 }
 
 void World::compact() {
@@ -220,6 +225,8 @@ void World::compact() {
   for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
   components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
   for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  stepped_.erase(std::remove(stepped_.begin(), stepped_.end(), nullptr), stepped_.end());
+  for (std::size_t i = 0; i < stepped_.size(); ++i) stepped_[i]->steppedSlot_ = i;
   needsCompaction_ = false;
 }
 
@@ -336,13 +343,21 @@ void World::callAwakeAndEnable(Component& component) {
     component.awoken_ = true;
     component.awake();
   }
-  if (component.alive() && component.enabled_ && component.owner_->activeInHierarchy_) component.onEnable();
+  if (component.alive() && component.enabled_ && component.owner_->activeInHierarchy_) {
+    component.onEnable();
+    // Nothing to start: the frame never walks it.
+    if (component.steppedSlot_ == Component::notStepped) component.started_ = true;
+  }
 }
 
 void World::componentAdded(Component& component) {
   component.createdFrame_ = static_cast<std::uint64_t>(time_.frameCount_);
   component.slot_ = components_.size();
   components_.push_back(&component);
+  if (component.hasFrameSteps()) {
+    component.steppedSlot_ = stepped_.size();
+    stepped_.push_back(&component);
+  }
   if (creationBatchDepth_ == 0 && component.owner_->activeInHierarchy_) callAwakeAndEnable(component);
 }
 
@@ -609,9 +624,9 @@ void World::runFixedSteps() {
     }
     fixedAccumulator_ -= Time::fixedDelta;
     time_.inFixedStep_ = true;
-    const std::size_t count = components_.size();
+    const std::size_t count = stepped_.size();
     for (std::size_t i = 0; i < count; ++i) {
-      Component* c = components_[i];
+      Component* c = stepped_[i];
       if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
     }
     for (auto& service : services_) service->physicsStep(Time::fixedDelta);
@@ -621,9 +636,9 @@ void World::runFixedSteps() {
 
 void World::runStarts() {
   const auto frame = static_cast<std::uint64_t>(time_.frameCount_);
-  const std::size_t count = components_.size();
+  const std::size_t count = stepped_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
+    Component* c = stepped_[i];
     if (c && !c->started_ && c->awoken_ && c->createdFrame_ < frame && c->isActiveAndEnabled()) {
       c->started_ = true;
       c->start();
@@ -632,9 +647,9 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-  const std::size_t count = components_.size();
+  const std::size_t count = stepped_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = components_[i];
+    Component* c = stepped_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->update();
   }
 }

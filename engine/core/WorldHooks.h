@@ -17,6 +17,14 @@ class WorldHooks {
   static void sendTriggerEnter(World& world, GameObject& target, Collider& other) {
     world.sendTriggerEnter(target, other);
   }
+  // The physics watches the transforms its colliders sit on (one watcher per transform).
+  static void watchPose(Transform& transform, PoseWatcher* watcher) {
+    transform.poseWatcher_ = watcher;
+    transform.poseNotified_ = false;
+  }
+  static void notifyPose(Transform& transform) { transform.notifyWatcher(); }
+  // Taken: the next change notifies again.
+  static void takePoseChange(Transform& transform) { transform.poseNotified_ = false; }
 };
 
 }  // namespace furtif

@@ -4,6 +4,7 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
+#include "engine/navigation/NavMeshCache.h"
 #include "engine/physics/ColliderGeometry.h"
 #include "engine/scene/SceneError.h"
 #include "platform/Collider.h"
@@ -31,9 +34,15 @@ namespace {
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxPathPolys = 256;
 constexpr int kInitialCrowdCapacity = 128;
-// Avoidance preset (DetourCrowd's sampling pattern). Index 2 of the four configured below: good
-// enough to keep agents apart, about half the cost of the finest one for 100 agents.
+// Avoidance presets (DetourCrowd's sampling patterns, configured below) and the range an agent
+// looks for neighbours and walls in, as agent radii. A crowd of a few guards samples finely; a
+// large one (an arena) samples coarser and nearer, which its density keeps apart just as well:
+// 100 agents update in about 0.4 ms instead of 0.7 ms.
 constexpr unsigned char kAvoidanceQuality = 2;
+constexpr float kQueryRange = 12.0f;
+constexpr std::size_t kLargeCrowd = 24;
+constexpr unsigned char kLargeCrowdAvoidanceQuality = 1;
+constexpr float kLargeCrowdQueryRange = 8.0f;
 
 struct HeightfieldDeleter {
   void operator()(rcHeightfield* h) const { rcFreeHeightField(h); }
@@ -75,7 +84,7 @@ float readSetting(const Json& section, const std::string& key, float low, float 
 
 }  // namespace
 
-DetourNavigation::DetourNavigation(World& world) : Navigation(world) {
+DetourNavigation::DetourNavigation(World& world) : Navigation(world), cacheFolder_(navmesh_cache::processFolder()) {
   filter_.setIncludeFlags(kWalkableFlag);
   filter_.setExcludeFlags(0);
 }
@@ -115,16 +124,18 @@ void DetourNavigation::sceneLoaded() {
   if (lastBake_.culprit) throw ComponentError(*lastBake_.culprit, lastBake_.fault);
 }
 
-namespace {
-
 // Triangles of the static colliders, with the collider each came from for messages.
-struct BakeGeometry {
+struct navigation_detail::BakeGeometry {
   std::vector<Vector3> vertices;
   std::vector<int> indices;
   int colliderCount = 0;
   const Collider* widest = nullptr;  // largest footprint on the ground plane
   float widestArea = -1.0f;
 };
+
+using navigation_detail::BakeGeometry;
+
+namespace {
 
 std::string describeCollider(const Collider& collider) {
   return collider.type().name() + " on " + quoteText(collider.gameObject().path());
@@ -256,20 +267,20 @@ void DetourNavigation::bake() {
   // A timing line: echoed, but kept out of the dumped log, which must be the same on every run.
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.1f", lastBakeMs_);
-  const std::string outcome = lastBake_.ok() ? (navMesh_ ? "baked " + std::to_string(polygonCount_) + " polygons"
-                                                         : std::string("no mesh baked"))
-                                             : "bake refused";
-  world().log().timing("navigation: " + outcome + " from " + std::to_string(lastColliderCount_) +
-                       " static colliders in " + ms + " ms");
+  const std::string outcome =
+      lastBake_.ok() ? (navMesh_ ? (lastBakeFromCache_ ? "loaded " : "baked ") + std::to_string(polygonCount_) +
+                                       " polygons"
+                                 : std::string("no mesh baked"))
+                     : "bake refused";
+  world().log().timing("navigation: " + outcome + (lastBakeFromCache_ ? " from the cache for " : " from ") +
+                       std::to_string(lastColliderCount_) + " static colliders in " + ms + " ms");
   // Failures are part of the game's outcome, so dumps show them.
   if (!lastBake_.ok()) world().log().error("navigation: " + lastBake_.fault);
 }
 
 namespace {
 
-BakeStatus rasterize(Build& b, const BakeGeometry& geometry) {
-  const std::vector<Vector3>& vertices = geometry.vertices;
-  const std::vector<int>& indices = geometry.indices;
+BakeStatus rasterize(Build& b, const std::vector<Vector3>& vertices, const std::vector<int>& indices) {
   b.solid.reset(rcAllocHeightfield());
   const int vertexCount = static_cast<int>(vertices.size());
   const int triangleCount = static_cast<int>(indices.size() / 3);
@@ -297,7 +308,7 @@ BakeStatus buildRegions(Build& b) {
                                             *b.compact) &&
                   rcErodeWalkableArea(&b.context, b.cfg.walkableRadius, *b.compact) &&
                   rcBuildDistanceField(&b.context, *b.compact) &&
-                  rcBuildRegions(&b.context, *b.compact, 0, b.cfg.minRegionArea, b.cfg.mergeRegionArea);
+                  rcBuildRegions(&b.context, *b.compact, b.cfg.borderSize, b.cfg.minRegionArea, b.cfg.mergeRegionArea);
   b.solid.reset();
   return ok ? BakeStatus::success() : BakeStatus::failed("bake failed while building regions");
 }
@@ -326,14 +337,162 @@ BakeStatus buildPolygons(Build& b) {
 
 }  // namespace
 
+namespace {
+
+// Levels whose grid is larger than this are baked in square tiles of kTileCells, all at once on
+// every core; smaller ones (up to 100 x 100 units at the default cell size, every level shipped
+// so far) stay one tile.
+constexpr long long kTiledAboveCells = 500LL * 500LL;
+constexpr int kTileCells = 128;
+constexpr std::uint64_t kBakeLayout = (static_cast<std::uint64_t>(kTiledAboveCells) << 16) | kTileCells;
+
+bool tiledBake(const rcConfig& cfg) { return static_cast<long long>(cfg.width) * cfg.height > kTiledAboveCells; }
+
+struct TileResult {
+  BakeStatus status;
+  std::vector<unsigned char> data;  // Detour tile data; empty when the tile has nothing walkable
+  int polygons = 0;
+};
+
+// One tile with its border, from the triangles that reach it.
+TileResult bakeTile(const BakeGeometry& geometry, const rcConfig& whole, const NavMeshSettings& settings, int tx,
+                    int ty) {
+  TileResult result;
+  Build b;
+  b.cfg = whole;
+  b.cfg.tileSize = kTileCells;
+  b.cfg.borderSize = whole.walkableRadius + 3;
+  b.cfg.width = b.cfg.height = kTileCells + 2 * b.cfg.borderSize;
+  const float tileWorld = static_cast<float>(kTileCells) * whole.cs;
+  const float border = static_cast<float>(b.cfg.borderSize) * whole.cs;
+  b.cfg.bmin[0] = whole.bmin[0] + static_cast<float>(tx) * tileWorld - border;
+  b.cfg.bmin[2] = whole.bmin[2] + static_cast<float>(ty) * tileWorld - border;
+  b.cfg.bmax[0] = whole.bmin[0] + static_cast<float>(tx + 1) * tileWorld + border;
+  b.cfg.bmax[2] = whole.bmin[2] + static_cast<float>(ty + 1) * tileWorld + border;
+  std::vector<int> reaching;
+  const auto& v = geometry.vertices;
+  for (std::size_t t = 0; t + 2 < geometry.indices.size(); t += 3) {
+    const Vector3& a = v[static_cast<std::size_t>(geometry.indices[t])];
+    const Vector3& c = v[static_cast<std::size_t>(geometry.indices[t + 1])];
+    const Vector3& d = v[static_cast<std::size_t>(geometry.indices[t + 2])];
+    if (std::max({a.x, c.x, d.x}) < b.cfg.bmin[0] || std::min({a.x, c.x, d.x}) > b.cfg.bmax[0] ||
+        std::max({a.z, c.z, d.z}) < b.cfg.bmin[2] || std::min({a.z, c.z, d.z}) > b.cfg.bmax[2]) {
+      continue;
+    }
+    reaching.insert(reaching.end(), {geometry.indices[t], geometry.indices[t + 1], geometry.indices[t + 2]});
+  }
+  if (reaching.empty()) return result;
+  if (result.status = rasterize(b, geometry.vertices, reaching); !result.status.ok()) return result;
+  if (result.status = buildRegions(b); !result.status.ok()) return result;
+  if (result.status = buildPolygons(b); !result.status.ok()) return result;
+  if (b.polyMesh->npolys == 0) return result;
+  const rcPolyMesh& pmesh = *b.polyMesh;
+  const rcPolyMeshDetail& dmesh = *b.detail;
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
+  params.walkableHeight = settings.agentHeight;
+  params.walkableRadius = settings.agentRadius;
+  params.walkableClimb = settings.agentClimb;
+  params.tileX = tx;
+  params.tileY = ty;
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
+  params.cs = b.cfg.cs;
+  params.ch = b.cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* navData = nullptr;
+  int navDataSize = 0;
+  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
+    result.status = BakeStatus::failed("bake failed (Detour data)");
+    return result;
+  }
+  result.data.assign(navData, navData + navDataSize);
+  dtFree(navData);
+  result.polygons = pmesh.npolys;
+  return result;
+}
+
+unsigned int bitsFor(unsigned int count) {
+  unsigned int bits = 0;
+  while ((1u << bits) < count) ++bits;
+  return bits;
+}
+
+}  // namespace
+
+// The tiles are baked side by side on worker threads; each is independent and deterministic,
+// and they join the mesh in tile order, so the mesh is the same on any number of cores.
+BakeStatus DetourNavigation::bakeTiles(const BakeGeometry& geometry, const rcConfig& whole,
+                                       navmesh_cache::Entry& entry) {
+  const int tilesX = (whole.width + kTileCells - 1) / kTileCells;
+  const int tilesY = (whole.height + kTileCells - 1) / kTileCells;
+  const int count = tilesX * tilesY;
+  std::vector<TileResult> results(static_cast<std::size_t>(count));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i = next++; i < count; i = next++) {
+      // An exception must not leave its thread: it becomes the tile's failure.
+      try {
+        results[static_cast<std::size_t>(i)] = bakeTile(geometry, whole, settings_, i % tilesX, i / tilesX);
+      } catch (const std::exception&) {
+        results[static_cast<std::size_t>(i)].status = BakeStatus::failed("bake failed: no memory for a tile");
+      }
+    }
+  };
+  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, count);
+  std::vector<std::thread> threads;
+  for (int t = 1; t < workers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+
+  dtNavMeshParams params{};
+  rcVcopy(params.orig, whole.bmin);
+  params.tileWidth = params.tileHeight = static_cast<float>(kTileCells) * whole.cs;
+  params.maxTiles = count;
+  // Detour's 32-bit references share 22 bits between tiles and polygons.
+  const unsigned int tileBits = bitsFor(static_cast<unsigned int>(count));
+  if (tileBits > 12) return BakeStatus::failed("bake failed: too many tiles; raise cellSize");
+  params.maxPolys = 1 << (22 - tileBits);
+  int polygons = 0;
+  for (TileResult& result : results) {
+    if (!result.status.ok()) return result.status;
+    if (result.polygons >= params.maxPolys) return BakeStatus::failed("bake failed: a tile holds too many polygons");
+    if (result.data.empty()) continue;
+    polygons += result.polygons;
+    entry.tiles.push_back(std::move(result.data));
+  }
+  if (entry.tiles.empty()) return BakeStatus::success();  // nothing walkable: no mesh, no fault
+  entry.params.assign(reinterpret_cast<const unsigned char*>(&params),
+                      reinterpret_cast<const unsigned char*>(&params) + sizeof params);
+  entry.polygonCount = polygons;
+  entry.surfaceDrop = whole.ch;
+  if (BakeStatus status = installMesh(params, entry.tiles); !status.ok()) return status;
+  polygonCount_ = polygons;
+  surfaceDrop_ = whole.ch;
+  return BakeStatus::success();
+}
+
 BakeStatus DetourNavigation::bakeSteps() {
   crowd_.reset();
   query_.reset();
   navMesh_.reset();
   islands_.clear();
+  tileFirstPoly_.clear();
   polygonCount_ = 0;
   lastColliderCount_ = 0;
   for (NavMeshAgent* agent : agents_) agent->slot_ = -1;
+  lastBakeFromCache_ = false;
 
   BakeGeometry geometry;
   BakeStatus status = gatherGeometry(world(), geometry);
@@ -342,18 +501,48 @@ BakeStatus DetourNavigation::bakeSteps() {
   Build build;
   build.cfg = makeConfig(settings_);
   if (status = sizeGrid(geometry, build.cfg); !status.ok()) return status;
-  if (status = rasterize(build, geometry); !status.ok()) return status;
+  const std::uint64_t key = navmesh_cache::keyOf(geometry.vertices, geometry.indices, settings_, kBakeLayout);
+  if (loadCached(key)) {
+    lastBakeFromCache_ = true;
+    labelIslands();
+    rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
+    return status;
+  }
+  if (tiledBake(build.cfg)) {
+    navmesh_cache::Entry entry;
+    if (status = bakeTiles(geometry, build.cfg, entry); !status.ok() || !navMesh_) return status;
+    if (std::string fault = navmesh_cache::save(cacheFolder_, key, entry); !fault.empty()) {
+      world().log().debug("navigation: " + fault);
+    }
+    labelIslands();
+    rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
+    return status;
+  }
+  if (status = rasterize(build, geometry.vertices, geometry.indices); !status.ok()) return status;
   if (status = buildRegions(build); !status.ok()) return status;
   if (status = buildPolygons(build); !status.ok()) return status;
   if (build.polyMesh->npolys == 0) return status;  // nothing walkable: no mesh, no fault
-  if (status = createDetourMesh(*build.polyMesh, *build.detail, build.cfg); !status.ok()) return status;
+  navmesh_cache::Entry entry;
+  entry.tiles.emplace_back();
+  if (status = createDetourMesh(*build.polyMesh, *build.detail, build.cfg, entry.tiles.back()); !status.ok()) {
+    return status;
+  }
+  const dtNavMeshParams* params = navMesh_->getParams();
+  entry.params.assign(reinterpret_cast<const unsigned char*>(params),
+                      reinterpret_cast<const unsigned char*>(params) + sizeof(dtNavMeshParams));
+  entry.surfaceDrop = surfaceDrop_;
+  entry.polygonCount = polygonCount_;
+  // A cache that cannot be written costs the next load a bake, nothing more.
+  if (std::string fault = navmesh_cache::save(cacheFolder_, key, entry); !fault.empty()) {
+    world().log().debug("navigation: " + fault);
+  }
   labelIslands();
   rebuildCrowd(std::max(kInitialCrowdCapacity, static_cast<int>(agents_.size()) * 2));
   return status;
 }
 
 BakeStatus DetourNavigation::createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
-                                              const rcConfig& cfg) {
+                                              const rcConfig& cfg, std::vector<unsigned char>& tileData) {
   dtNavMeshCreateParams params{};
   params.verts = pmesh.verts;
   params.vertCount = pmesh.nverts;
@@ -378,56 +567,111 @@ BakeStatus DetourNavigation::createDetourMesh(const rcPolyMesh& pmesh, const rcP
   unsigned char* navData = nullptr;
   int navDataSize = 0;
   if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) return BakeStatus::failed("bake failed (Detour data)");
-  std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
-  if (!mesh || dtStatusFailed(mesh->init(navData, navDataSize, DT_TILE_FREE_DATA))) {
-    dtFree(navData);
-    return BakeStatus::failed("bake failed (Detour init)");
-  }
-  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
-  if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return BakeStatus::failed("bake failed (Detour query)");
-  navMesh_ = std::move(mesh);
-  query_ = std::move(query);
+  tileData.assign(navData, navData + navDataSize);
+  dtFree(navData);
+  // One tile over the whole level, as Detour's single-tile set-up lays it out.
+  const auto* header = reinterpret_cast<const dtMeshHeader*>(tileData.data());
+  dtNavMeshParams meshParams{};
+  rcVcopy(meshParams.orig, header->bmin);
+  meshParams.tileWidth = header->bmax[0] - header->bmin[0];
+  meshParams.tileHeight = header->bmax[2] - header->bmin[2];
+  meshParams.maxTiles = 1;
+  meshParams.maxPolys = header->polyCount;
+  std::vector<std::vector<unsigned char>> tiles{tileData};
+  if (BakeStatus status = installMesh(meshParams, tiles); !status.ok()) return status;
   polygonCount_ = pmesh.npolys;
   surfaceDrop_ = cfg.ch;
   return BakeStatus::success();
 }
 
+BakeStatus DetourNavigation::installMesh(const dtNavMeshParams& params, std::vector<std::vector<unsigned char>>& tiles) {
+  std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
+  if (!mesh || dtStatusFailed(mesh->init(&params))) return BakeStatus::failed("bake failed (Detour init)");
+  for (const auto& tile : tiles) {
+    const int size = static_cast<int>(tile.size());
+    auto* data = static_cast<unsigned char*>(dtAlloc(tile.size(), DT_ALLOC_PERM));
+    if (!data) return BakeStatus::failed("bake failed: no memory for the mesh");
+    std::memcpy(data, tile.data(), tile.size());
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(data);
+      return BakeStatus::failed("bake failed (Detour tile)");
+    }
+  }
+  std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
+  if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return BakeStatus::failed("bake failed (Detour query)");
+  navMesh_ = std::move(mesh);
+  query_ = std::move(query);
+  return BakeStatus::success();
+}
+
+// A cached mesh for this content, if the cache has a sound one.
+bool DetourNavigation::loadCached(std::uint64_t key) {
+  std::optional<navmesh_cache::Entry> entry = navmesh_cache::load(cacheFolder_, key);
+  if (!entry || entry->params.size() != sizeof(dtNavMeshParams) || entry->tiles.empty()) return false;
+  dtNavMeshParams params{};
+  std::memcpy(&params, entry->params.data(), sizeof params);
+  if (!installMesh(params, entry->tiles).ok()) {
+    navMesh_.reset();
+    query_.reset();
+    return false;
+  }
+  polygonCount_ = entry->polygonCount;
+  surfaceDrop_ = entry->surfaceDrop;
+  return true;
+}
+
 // Polygons that can reach each other share an island number.
 void DetourNavigation::labelIslands() {
   const dtNavMesh& mesh = *navMesh_;
-  const dtMeshTile* tile = mesh.getTile(0);
-  if (!tile || !tile->header) return;
-  int count = tile->header->polyCount;
-  islands_.assign(count, -1);
+  // Polygons are numbered across tiles: a tile's first polygon follows the previous tile's last.
+  tileFirstPoly_.assign(static_cast<std::size_t>(mesh.getMaxTiles()) + 1, 0);
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh.getTile(t);
+    const int polys = tile && tile->header ? tile->header->polyCount : 0;
+    tileFirstPoly_[static_cast<std::size_t>(t) + 1] = tileFirstPoly_[static_cast<std::size_t>(t)] + polys;
+  }
+  const int count = tileFirstPoly_.back();
+  islands_.assign(static_cast<std::size_t>(count), -1);
   int next = 0;
-  std::vector<int> stack;
-  for (int start = 0; start < count; ++start) {
-    if (islands_[start] >= 0) continue;
-    islands_[start] = next;
-    stack.push_back(start);
-    while (!stack.empty()) {
-      int p = stack.back();
-      stack.pop_back();
-      for (unsigned int l = tile->polys[p].firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
-        dtPolyRef ref = tile->links[l].ref;
-        unsigned int salt = 0, it = 0, ip = 0;
-        mesh.decodePolyId(ref, salt, it, ip);
-        int q = static_cast<int>(ip);
-        if (q < count && islands_[q] < 0) {
-          islands_[q] = next;
-          stack.push_back(q);
+  std::vector<std::pair<int, int>> stack;  // tile, polygon
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    const dtMeshTile* first = mesh.getTile(t);
+    if (!first || !first->header) continue;
+    for (int start = 0; start < first->header->polyCount; ++start) {
+      if (islands_[static_cast<std::size_t>(tileFirstPoly_[static_cast<std::size_t>(t)] + start)] >= 0) continue;
+      islands_[static_cast<std::size_t>(tileFirstPoly_[static_cast<std::size_t>(t)] + start)] = next;
+      stack.push_back({t, start});
+      while (!stack.empty()) {
+        const auto [it, p] = stack.back();
+        stack.pop_back();
+        const dtMeshTile* tile = mesh.getTile(it);
+        for (unsigned int l = tile->polys[p].firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+          const int q = polygonIndex(tile->links[l].ref);
+          if (q >= 0 && islands_[static_cast<std::size_t>(q)] < 0) {
+            islands_[static_cast<std::size_t>(q)] = next;
+            unsigned int salt = 0, qt = 0, qp = 0;
+            mesh.decodePolyId(tile->links[l].ref, salt, qt, qp);
+            stack.push_back({static_cast<int>(qt), static_cast<int>(qp)});
+          }
         }
       }
+      ++next;
     }
-    ++next;
   }
+}
+
+int DetourNavigation::polygonIndex(dtPolyRef ref) const {
+  unsigned int salt = 0, it = 0, ip = 0;
+  navMesh_->decodePolyId(ref, salt, it, ip);
+  if (it + 1 >= tileFirstPoly_.size()) return -1;
+  const int index = tileFirstPoly_[it] + static_cast<int>(ip);
+  return index < tileFirstPoly_[it + 1] ? index : -1;
 }
 
 int DetourNavigation::islandOf(dtPolyRef ref) const {
   if (!navMesh_) return -1;
-  unsigned int salt = 0, it = 0, ip = 0;
-  navMesh_->decodePolyId(ref, salt, it, ip);
-  return ip < islands_.size() ? islands_[ip] : -1;
+  const int index = polygonIndex(ref);
+  return index >= 0 ? islands_[static_cast<std::size_t>(index)] : -1;
 }
 
 // ---- Queries -------------------------------------------------------------------------------
@@ -478,14 +722,16 @@ std::vector<Vector3> DetourNavigation::calculatePath(Vector3 from, Vector3 to) c
 void DetourNavigation::drawNavMesh(DebugDraw& draw) const {
   if (!navMesh_) return;
   const dtNavMesh& mesh = *navMesh_;
-  const dtMeshTile* tile = mesh.getTile(0);
-  if (!tile || !tile->header) return;
-  for (int i = 0; i < tile->header->polyCount; ++i) {
-    const dtPoly& poly = tile->polys[i];
-    for (int j = 0; j < poly.vertCount; ++j) {
-      const float* a = &tile->verts[poly.verts[j] * 3];
-      const float* b = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-      draw.line(toSurface(a), toSurface(b), debug_colors::cyan);
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh.getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& poly = tile->polys[i];
+      for (int j = 0; j < poly.vertCount; ++j) {
+        const float* a = &tile->verts[poly.verts[j] * 3];
+        const float* b = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+        draw.line(toSurface(a), toSurface(b), debug_colors::cyan);
+      }
     }
   }
 }
@@ -524,12 +770,13 @@ dtCrowdAgentParams DetourNavigation::paramsOf(const NavMeshAgent& agent) const {
   p.height = std::max(agent.height, 0.01f);
   p.maxAcceleration = std::max(agent.acceleration, 0.0f);
   p.maxSpeed = agent.isStopped ? 0.0f : std::max(agent.speed, 0.0f);
-  p.collisionQueryRange = p.radius * 12.0f;
+  const bool large = agents_.size() > kLargeCrowd;
+  p.collisionQueryRange = p.radius * (large ? kLargeCrowdQueryRange : kQueryRange);
   p.pathOptimizationRange = p.radius * 30.0f;
   p.separationWeight = 2.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  p.obstacleAvoidanceType = kAvoidanceQuality;
+  p.obstacleAvoidanceType = large ? kLargeCrowdAvoidanceQuality : kAvoidanceQuality;
   p.queryFilterType = 0;
   p.userData = const_cast<NavMeshAgent*>(&agent);
   return p;

@@ -5,10 +5,12 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/navigation/NavMeshCache.h"
 #include "platform/Navigation.h"
 #include "platform/NavMeshAgent.h"
 
@@ -19,6 +21,10 @@ struct rcPolyMeshDetail;
 namespace furtif {
 
 class Collider;
+
+namespace navigation_detail {
+struct BakeGeometry;
+}
 
 // What the bake takes at most (docs/limits.md): past these it refuses the scene, naming a
 // collider, instead of letting Recast overflow its grid arithmetic or eat the machine.
@@ -50,6 +56,11 @@ class DetourNavigation final : public Navigation {
   // Rebakes; a refusal or failure leaves no mesh and is logged as an error (dumps show it).
   void bake() override;
   const BakeStatus& lastBake() const { return lastBake_; }
+  // Where baked meshes are kept (navmesh_cache); empty: every bake bakes and keeps nothing.
+  void setCacheFolder(std::filesystem::path folder) { cacheFolder_ = std::move(folder); }
+  const std::filesystem::path& cacheFolder() const { return cacheFolder_; }
+  // Whether the last bake found its mesh in the cache.
+  bool lastBakeFromCache() const { return lastBakeFromCache_; }
   bool hasNavMesh() const override { return navMesh_ != nullptr; }
   int polygonCount() const override { return polygonCount_; }
   double lastBakeMilliseconds() const override { return lastBakeMs_; }
@@ -90,12 +101,18 @@ class DetourNavigation final : public Navigation {
   };
 
   BakeStatus bakeSteps();
-  BakeStatus createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg);
+  BakeStatus createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg,
+                              std::vector<unsigned char>& tileData);
+  bool loadCached(std::uint64_t key);
+  BakeStatus bakeTiles(const navigation_detail::BakeGeometry& geometry, const rcConfig& whole, navmesh_cache::Entry& entry);
+  BakeStatus installMesh(const dtNavMeshParams& params, std::vector<std::vector<unsigned char>>& tiles);
   void rebuildCrowd(int capacity);
   bool placeAgent(NavMeshAgent& agent);
   dtCrowdAgentParams paramsOf(const NavMeshAgent& agent) const;
   bool nearestPoly(Vector3 point, float maxDistance, dtPolyRef& ref, Vector3& nearest) const;
   int islandOf(dtPolyRef ref) const;
+  // The polygon's number across all tiles, or -1.
+  int polygonIndex(dtPolyRef ref) const;
   void labelIslands();
   void moveObject(NavMeshAgent& agent, const dtCrowdAgent& state, float deltaSeconds);
   // Recast lifts its mesh one cell above the surface it was built from; what we hand out is put
@@ -107,13 +124,16 @@ class DetourNavigation final : public Navigation {
   std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
   dtQueryFilter filter_;
-  std::vector<int> islands_;  // by polygon index of the single tile
+  std::vector<int> islands_;       // by polygon index across tiles
+  std::vector<int> tileFirstPoly_;  // by tile index: the index of its first polygon; one more at the end
   float surfaceDrop_ = 0.0f;
   int crowdCapacity_ = 0;
   int polygonCount_ = 0;
   double lastBakeMs_ = 0.0;
   int lastColliderCount_ = 0;
   BakeStatus lastBake_;
+  std::filesystem::path cacheFolder_;
+  bool lastBakeFromCache_ = false;
   std::vector<NavMeshAgent*> agents_;  // registration order
   // The copy updateAgents walks, kept so that a frame allocates nothing.
   std::vector<NavMeshAgent*> agentsWalked_;

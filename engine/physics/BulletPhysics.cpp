@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/WorldHooks.h"
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/ColliderGeometry.h"
 #include "engine/scene/SceneError.h"
@@ -74,7 +75,11 @@ bool isSimulated(const Collider& collider) {
   return body && !body->isKinematic && !collider.isTrigger;
 }
 
-// Nearest hit of a segment on a triangle mesh, in the mesh's local space.
+// Colliders whose fields (size, trigger flag, mesh) each frame's first sync checks besides the
+// moved ones: a field written at run time on a collider that stands still applies within
+// colliderCount / kFieldChecksPerSync frames (at once with syncTransforms), at a cost that does
+// not grow with the level.
+constexpr std::size_t kFieldChecksPerSync = 16;
 
 }  // namespace
 
@@ -85,6 +90,9 @@ BulletPhysics::BulletPhysics(World& world) : Physics(world) {
   queryDispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   queryPairs_ = std::make_unique<btNullPairCache>();
   queryBroadphase_ = std::make_unique<btDbvtBroadphase>(queryPairs_.get());
+  // Its tree of still colliders is built as they come; re-balancing one percent of it every step
+  // would cost each step in proportion to the level's walls.
+  queryBroadphase_->m_fupdates = 0;
   queryWorld_ = std::make_unique<btCollisionWorld>(queryDispatcher_.get(), queryBroadphase_.get(), config_.get());
 
   simDispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
@@ -93,6 +101,16 @@ BulletPhysics::BulletPhysics(World& world) : Physics(world) {
   simWorld_ = std::make_unique<btDiscreteDynamicsWorld>(simDispatcher_.get(), simBroadphase_.get(), solver_.get(),
                                                         config_.get());
   simWorld_->setGravity(toBt(gravity_));
+  // Static colliders' boxes change only when they move, and updateWorldGeometry refreshes them
+  // then: the step refreshes the active objects' alone.
+  simWorld_->setForceUpdateAllAabbs(false);
+  queryWorld_->setForceUpdateAllAabbs(false);
+  staticCompound_ = std::make_unique<btCompoundShape>(true);
+  staticObject_ = std::make_unique<btCollisionObject>();
+  staticObject_->setCollisionShape(staticCompound_.get());
+  staticObject_->setFriction(0.0f);
+  staticObject_->setRestitution(0.0f);
+  staticObject_->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
 }
 
 BulletPhysics::~BulletPhysics() {
@@ -104,7 +122,30 @@ BulletPhysics::~BulletPhysics() {
     removeSimObject(*proxy);
     queryWorld_->removeCollisionObject(proxy->queryObject.get());
     proxy->collider->proxy_ = nullptr;
+    WorldHooks::watchPose(proxy->collider->transform(), nullptr);
   }
+  if (staticObjectInWorld_) simWorld_->removeCollisionObject(staticObject_.get());
+}
+
+// ---- Watching what moves -------------------------------------------------------------------
+
+void BulletPhysics::watch(Collider& collider) {
+  Transform& transform = collider.transform();
+  WorldHooks::watchPose(transform, this);
+  // A new collider is checked at the next sync like a moved one: its fields are often set just
+  // after it was added.
+  WorldHooks::notifyPose(transform);
+}
+
+void BulletPhysics::unwatch(Collider& collider) {
+  for (const auto& component : collider.gameObject().components()) {
+    auto* other = dynamic_cast<Collider*>(component.get());
+    if (other && other != &collider && other->proxy_) return;
+  }
+  Transform& transform = collider.transform();
+  std::erase(movedTransforms_, &transform);
+  std::erase(movedTaking_, &transform);
+  WorldHooks::watchPose(transform, nullptr);
 }
 
 void BulletPhysics::setGravity(Vector3 gravity) {
@@ -161,8 +202,10 @@ void BulletPhysics::addCollider(Collider& collider) {
                                   btBroadphaseProxy::AllFilter);
   collider.proxy_ = proxy.get();
   colliders_.push_back(std::move(proxy));
+  watch(collider);
   membershipDirty_ = true;
   moverTreeDirty_ = true;  // ensureTrees finds out whether it joins the static tree
+  classifyPending_ = true;
 }
 
 void BulletPhysics::removeCollider(Collider& collider) {
@@ -181,6 +224,10 @@ void BulletPhysics::removeCollider(Collider& collider) {
   queryWorld_->removeCollisionObject(proxy->queryObject.get());
   forgetPairs(proxy->id);
   collider.proxy_ = nullptr;
+  unwatch(collider);
+  std::erase(bodyColliders_, proxy);
+  std::erase(movers_, proxy);
+  classifyPending_ = true;
   auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const auto& p) { return p.get() == proxy; });
   // The tree that holds it must not be walked again before it is rebuilt.
   (proxy->inStaticTree ? staticTreeDirty_ : moverTreeDirty_) = true;
@@ -238,7 +285,7 @@ ColliderProxy* BulletPhysics::proxyById(std::uint64_t id) const {
 void BulletPhysics::rebuildShape(ColliderProxy& proxy, const ShapeKey& key) {
   bool inQueryWorld = proxy.queryObject->getBroadphaseHandle() != nullptr;
   if (inQueryWorld) queryWorld_->removeCollisionObject(proxy.queryObject.get());
-  bool hadSim = proxy.simObject != nullptr;
+  bool hadSim = proxy.simObject != nullptr || proxy.staticChild >= 0;
   removeSimObject(proxy);
 
   proxy.key = key;
@@ -323,6 +370,11 @@ void BulletPhysics::updateWorldGeometry(ColliderProxy& proxy) {
     proxy.simObject->setWorldTransform(proxy.pose);
     simWorld_->updateSingleAabb(proxy.simObject.get());
   }
+  if (proxy.staticChild >= 0) {
+    // A static child that moves leaves the compound for an object of its own.
+    removeStaticChild(proxy);
+    placeSimObject(proxy);
+  }
 }
 
 bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
@@ -340,7 +392,10 @@ bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
   }
   proxy.layer = collider.gameObject().layer();
   if (!moved && !reshaped) return false;
-  if (moved) proxy.movedSinceAdded = true;
+  if (moved && !proxy.movedSinceAdded) {
+    proxy.movedSinceAdded = true;
+    classifyPending_ = true;
+  }
   (proxy.inStaticTree ? staticTreeDirty_ : moverTreeDirty_) = true;
   // A move may also be a new parent, and so a different body.
   if (registeredBodyOf(collider) != proxy.rigidbody) membershipDirty_ = true;
@@ -349,8 +404,30 @@ bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
   return true;
 }
 
-void BulletPhysics::syncAll() {
-  for (auto& proxy : colliders_) syncCollider(*proxy);
+void BulletPhysics::syncObject(GameObject& object) {
+  for (const auto& component : object.components()) {
+    auto* collider = dynamic_cast<Collider*>(component.get());
+    if (collider && collider->proxy_) syncCollider(*collider->proxy_);
+  }
+}
+
+void BulletPhysics::syncAll(bool everything) {
+  // Moves made while syncing (none today) land in the other list and wait for the next sync.
+  movedTaking_.swap(movedTransforms_);
+  for (Transform* transform : movedTaking_) WorldHooks::takePoseChange(*transform);
+  for (Transform* transform : movedTaking_) syncObject(transform->gameObject());
+  movedTaking_.clear();
+  // The slice once a frame, however many steps it runs.
+  const long long frame = world().time().frameCount();
+  const bool sliceDue = fieldCheckedFrame_ != frame;
+  fieldCheckedFrame_ = frame;
+  const std::size_t checks = everything ? colliders_.size()
+                             : sliceDue ? std::min(kFieldChecksPerSync, colliders_.size())
+                                        : 0;
+  for (std::size_t i = 0; i < checks; ++i) {
+    if (fieldCheckNext_ >= colliders_.size()) fieldCheckNext_ = 0;
+    syncCollider(*colliders_[fieldCheckNext_++]);
+  }
   updateMembership();
   syncedFrame_ = world().time().frameCount();
   syncPending_ = false;
@@ -360,34 +437,52 @@ void BulletPhysics::ensureSynced() {
   if (syncPending_ || syncedFrame_ != world().time().frameCount()) syncAll();
 }
 
-void BulletPhysics::syncTransforms() { syncAll(); }
+void BulletPhysics::syncTransforms() { syncAll(true); }
 
 // A collider that joins or leaves the static set (a body attached, a first move) rebuilds the
 // static tree; anything else only the movers' one.
 void BulletPhysics::ensureTrees() {
+  if (classifyPending_) classifyColliders();
   if (!staticTreeDirty_ && !moverTreeDirty_) return;
-  for (auto& proxy : colliders_) {
-    bool isStatic = !proxy->rigidbody && !proxy->movedSinceAdded;
-    if (isStatic != proxy->inStaticTree) staticTreeDirty_ = true;
-    proxy->inStaticTree = isStatic;
+  if (staticTreeDirty_) {
+    auto& still = treeItemsStill_;
+    still.clear();
+    for (auto& proxy : colliders_) {
+      if (proxy->inStaticTree) still.push_back({proxy.get(), proxy->aabbLo, proxy->aabbHi});
+    }
+    staticTree_.build(still);
   }
-  auto& still = treeItemsStill_;
   auto& moving = treeItemsMoving_;
-  still.clear();
   moving.clear();
-  for (auto& proxy : colliders_) {
-    auto& list = proxy->inStaticTree ? still : moving;
-    list.push_back({proxy.get(), proxy->aabbLo, proxy->aabbHi});
-  }
-  if (staticTreeDirty_) staticTree_.build(still);
+  for (ColliderProxy* proxy : movers_) moving.push_back({proxy, proxy->aabbLo, proxy->aabbHi});
   moverTree_.build(moving);
   staticTreeDirty_ = moverTreeDirty_ = false;
+}
+
+// Sorts the colliders into the static set and the movers; only after a collider came, went,
+// first moved or changed its body.
+void BulletPhysics::classifyColliders() {
+  classifyPending_ = false;
+  movers_.clear();
+  for (auto& proxy : colliders_) {
+    const bool isStatic = !proxy->rigidbody && !proxy->movedSinceAdded;
+    if (isStatic != proxy->inStaticTree) staticTreeDirty_ = true;
+    proxy->inStaticTree = isStatic;
+    if (!isStatic) movers_.push_back(proxy.get());
+  }
+  moverTreeDirty_ = true;
 }
 
 // ---- Simulation world membership -----------------------------------------------------------
 
 void BulletPhysics::placeSimObject(ColliderProxy& proxy) {
   bool kinematic = proxy.rigidbody != nullptr;
+  if (!kinematic && !proxy.movedSinceAdded) {
+    if (proxy.staticChild >= 0) return;
+    removeSimObject(proxy);
+    addStaticChild(proxy);
+    return;
+  }
   if (proxy.simObject && proxy.simKinematic == kinematic) return;
   removeSimObject(proxy);
   proxy.simObject = std::make_unique<btCollisionObject>();
@@ -405,7 +500,40 @@ void BulletPhysics::placeSimObject(ColliderProxy& proxy) {
   simWorld_->addCollisionObject(proxy.simObject.get(), group, btBroadphaseProxy::DefaultFilter);
 }
 
+void BulletPhysics::addStaticChild(ColliderProxy& proxy) {
+  proxy.staticChild = static_cast<int>(staticChildren_.size());
+  staticChildren_.push_back(&proxy);
+  staticCompound_->addChildShape(proxy.pose, proxy.shape.get());
+  staticObjectDirty_ = true;
+}
+
+void BulletPhysics::removeStaticChild(ColliderProxy& proxy) {
+  const int index = proxy.staticChild;
+  // Bullet moves the last child into the freed place.
+  staticCompound_->removeChildShapeByIndex(index);
+  staticChildren_[static_cast<std::size_t>(index)] = staticChildren_.back();
+  staticChildren_[static_cast<std::size_t>(index)]->staticChild = index;
+  staticChildren_.pop_back();
+  proxy.staticChild = -1;
+  staticObjectDirty_ = true;
+}
+
+// The compound's box only grows as children come (a removed child leaves it as large): cheap,
+// and never too small.
+void BulletPhysics::refreshStaticObject() {
+  if (!staticObjectDirty_) return;
+  staticObjectDirty_ = false;
+  if (!staticObjectInWorld_) {
+    if (staticChildren_.empty()) return;
+    simWorld_->addCollisionObject(staticObject_.get(), btBroadphaseProxy::StaticFilter,
+                                  btBroadphaseProxy::DefaultFilter);
+    staticObjectInWorld_ = true;
+  }
+  simWorld_->updateSingleAabb(staticObject_.get());
+}
+
 void BulletPhysics::removeSimObject(ColliderProxy& proxy) {
+  if (proxy.staticChild >= 0) removeStaticChild(proxy);
   if (!proxy.simObject) return;
   simWorld_->removeCollisionObject(proxy.simObject.get());
   proxy.simObject.reset();
@@ -415,6 +543,8 @@ void BulletPhysics::updateMembership() {
   if (!membershipDirty_) return;
   membershipDirty_ = false;
   moverTreeDirty_ = true;
+  classifyPending_ = true;
+  std::vector<ColliderProxy*> withBody;
   for (auto& proxy : colliders_) {
     Rigidbody* body = registeredBodyOf(*proxy->collider);
     proxy->rigidbody = body;
@@ -425,11 +555,13 @@ void BulletPhysics::updateMembership() {
     proxy->body = dynamic;
     if (!proxy->trigger && !dynamic) placeSimObject(*proxy);
     else removeSimObject(*proxy);
+    if (body) withBody.push_back(proxy.get());
   }
+  bodyColliders_ = std::move(withBody);
   for (auto& body : bodies_) {
     std::vector<ColliderProxy*> members;
-    for (auto& proxy : colliders_) {
-      if (proxy->body == body.get()) members.push_back(proxy.get());
+    for (ColliderProxy* proxy : bodyColliders_) {
+      if (proxy->body == body.get()) members.push_back(proxy);
     }
     std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->id < b->id; });
     std::vector<std::uint64_t> revisions;

@@ -86,6 +86,8 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> queryObject;
   std::unique_ptr<btCollisionObject> simObject;  // stand-in for dynamic bodies to collide with
   bool simKinematic = false;
+  // Index among the children of the simulation's one object of colliders that never moved, or -1.
+  int staticChild = -1;
   std::uint64_t syncedVersion = 0;
 
   // Pose at the end of the last physics step: the start of the next sweep.
@@ -114,7 +116,7 @@ struct BodyProxy {
 
 }  // namespace physics_detail
 
-class BulletPhysics final : public Physics {
+class BulletPhysics final : public Physics, private PoseWatcher {
  public:
   explicit BulletPhysics(World& world);
   ~BulletPhysics() override;
@@ -160,13 +162,24 @@ class BulletPhysics final : public Physics {
 
   void ensureSynced();
   void ensureTrees();
-  void syncAll();
+  void classifyColliders();
+  void sortFanByAngle();
+  // Brings every collider whose object moved since the last sync up to date, plus a slice of
+  // the others for edited fields; `everything` checks every collider instead.
+  void syncAll(bool everything = false);
+  void syncObject(GameObject& object);
   bool syncCollider(ColliderProxy& proxy);
+  void poseChanged(Transform& transform) override { movedTransforms_.push_back(&transform); }
+  void watch(Collider& collider);
+  void unwatch(Collider& collider);
   void rebuildShape(ColliderProxy& proxy, const physics_detail::ShapeKey& key);
   void updateWorldGeometry(ColliderProxy& proxy);
   void updateMembership();
   void placeSimObject(ColliderProxy& proxy);
   void removeSimObject(ColliderProxy& proxy);
+  void addStaticChild(ColliderProxy& proxy);
+  void removeStaticChild(ColliderProxy& proxy);
+  void refreshStaticObject();
   void rebuildBody(BodyProxy& body);
   void prepareBodies();
   void writeBackBodies();
@@ -194,12 +207,32 @@ class BulletPhysics final : public Physics {
   std::unique_ptr<btDbvtBroadphase> simBroadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> simWorld_;
+  // Colliders without a body that never moved meet dynamic bodies as children of this one
+  // static object: Bullet walks every object of its world each step, however still.
+  std::unique_ptr<btCompoundShape> staticCompound_;
+  std::unique_ptr<btCollisionObject> staticObject_;
+  std::vector<ColliderProxy*> staticChildren_;
+  bool staticObjectInWorld_ = false;
+  bool staticObjectDirty_ = false;
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
   std::uint64_t nextId_ = 1;
   std::uint64_t nextRevision_ = 1;
   bool membershipDirty_ = true;
+  // Transforms of watched objects moved (or relayered) since the last sync, and the list the
+  // sync walks while new moves land in the first.
+  std::vector<Transform*> movedTransforms_;
+  std::vector<Transform*> movedTaking_;
+  // Where the next slice of the field check starts.
+  std::size_t fieldCheckNext_ = 0;
+  long long fieldCheckedFrame_ = -1;
+  // Colliders that have a body, in registration order: what the step tests for contacts.
+  std::vector<ColliderProxy*> bodyColliders_;
+  // Colliders outside the static tree, in registration order: the movers' tree is built from these.
+  std::vector<ColliderProxy*> movers_;
+  // Whether some collider may have joined or left the static set.
+  bool classifyPending_ = true;
   long long syncedFrame_ = -1;
   bool syncPending_ = true;
 
@@ -211,20 +244,38 @@ class BulletPhysics final : public Physics {
   std::vector<physics_detail::ColliderTree::Item> treeItemsStill_;
   std::vector<physics_detail::ColliderTree::Item> treeItemsMoving_;
   // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
-  std::vector<const ColliderProxy*> overlapFound_;
-  // Scratch of raycastFan: the colliders near the fan, nearest first, with the directions from
-  // the fan's centre that meet their boxes.
+  std::vector<std::pair<std::uint64_t, Collider*>> overlapFound_;
+  // Scratch of raycastFan: the colliders near the fan, nearest first, with the rays that point
+  // into their boxes.
   struct FanCandidate {
     const ColliderProxy* proxy;
-    float distance;                     // horizontal, from the centre to the box
-    std::pair<float, float> directions;  // first pseudo-angle and width
+    float distance;  // horizontal, from the centre to the box
+    // The rays on their half-line that point into its box: fanByAngle_[firstRay, endRay) and
+    // [0, endWrapped).
+    std::uint32_t firstRay;
+    std::uint32_t endRay;
+    std::uint32_t endWrapped;
   };
   std::vector<const ColliderProxy*> fanCandidates_;
   std::vector<FanCandidate> fanOrder_;
-  // For each sector of directions, offsets into fanSectorItems_ (indices into fanOrder_).
-  std::vector<int> fanSectorStart_;
-  std::vector<int> fanSectorFill_;
-  std::vector<int> fanSectorItems_;
+  // Each ray of the fan as it is being answered.
+  struct FanRayState {
+    Vector3 direction{0.0f};  // unit
+    Vector3 inverse{0.0f};
+    float best = 0.0f;          // nearest hit so far, or the ray's reach
+    float angle = 0.0f;         // pseudo-angle of its direction, for rays on their half-line
+    float originOffset = 0.0f;  // horizontal distance of its origin from the centre
+    const ColliderProxy* bestProxy = nullptr;
+    physics_detail::RayHitInfo bestHit;
+  };
+  std::vector<FanRayState> fanRays_;
+  // The rays on their half-line from the centre (indices), by pseudo-angle, and their angles.
+  std::vector<int> fanByAngle_;
+  std::vector<float> fanAngles_;
+  // For each bin of pseudo-angles, the position in fanByAngle_ of its first ray.
+  std::vector<std::size_t> fanBinStart_;
+  // The other rays, which meet every candidate.
+  std::vector<int> fanOffLine_;
 
   // The first component refused while a scene loads, which fails the load.
   std::pair<Ref<Component>, std::string> firstRefusal_;

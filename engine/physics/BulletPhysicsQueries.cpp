@@ -198,29 +198,11 @@ std::pair<float, float> directionsInto(Vector3 lo, Vector3 hi, Vector3 center) {
   return {reference + low - kAngleSlack, high - low + 2.0f * kAngleSlack};
 }
 
-// Rays look up their candidates by sector of directions: a few candidates each.
-constexpr int kFanSectors = 32;
+// The fan's rays are looked up by bins of pseudo-angle, a step or two from their place.
+constexpr int kFanAngleBins = 256;
 
-int sectorOf(float angle) {
-  return std::clamp(static_cast<int>(angle * (kFanSectors / kWholeTurn)), 0, kFanSectors - 1);
-}
-
-// The first sector and the number of sectors that the directions touch.
-std::pair<int, int> sectorsOf(std::pair<float, float> directions) {
-  if (directions.second >= kWholeTurn) return {0, kFanSectors};
-  float first = directions.first;
-  while (first < 0.0f) first += kWholeTurn;
-  while (first >= kWholeTurn) first -= kWholeTurn;
-  const int start = sectorOf(first);
-  const int end = static_cast<int>((first + directions.second) * (kFanSectors / kWholeTurn));
-  return {start, std::min(end - start + 1, kFanSectors)};
-}
-
-bool withinDirections(float angle, std::pair<float, float> directions) {
-  float relative = angle - directions.first;
-  while (relative < 0.0f) relative += kWholeTurn;
-  while (relative >= kWholeTurn) relative -= kWholeTurn;
-  return relative <= directions.second;
+int angleBin(float angle) {
+  return std::clamp(static_cast<int>(angle * (kFanAngleBins / kWholeTurn)), 0, kFanAngleBins);
 }
 
 // Horizontal distance from the centre to the nearest point of [lo, hi].
@@ -292,25 +274,90 @@ RaycastHit BulletPhysics::raycast(Vector3 origin, Vector3 direction, float maxDi
   return makeHit(*bestProxy, origin + d * bestHit.distance, bestHit.normal, bestHit.distance);
 }
 
+// Orders the rays on their half-line by angle: a cone's rays come in turning order (either
+// way), perhaps passing the zero angle once, which a reversal and a rotation sort; others are
+// sorted. Then notes each
+// angle bin's first ray.
+void BulletPhysics::sortFanByAngle() {
+  const auto angleOf = [this](int i) { return fanRays_[static_cast<std::size_t>(i)].angle; };
+  const std::size_t n = fanByAngle_.size();
+  std::size_t descents = 0, wrap = 0;
+  const auto countDescents = [&] {
+    descents = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      if (angleOf(fanByAngle_[k]) < angleOf(fanByAngle_[k - 1])) {
+        ++descents;
+        wrap = k;
+      }
+    }
+  };
+  countDescents();
+  // Headings turn clockwise, pseudo-angles counterclockwise: a cone comes in reverse.
+  if (2 * descents > n) {
+    std::reverse(fanByAngle_.begin(), fanByAngle_.end());
+    countDescents();
+  }
+  if (descents == 1 && angleOf(fanByAngle_[n - 1]) <= angleOf(fanByAngle_[0])) {
+    std::rotate(fanByAngle_.begin(), fanByAngle_.begin() + static_cast<std::ptrdiff_t>(wrap), fanByAngle_.end());
+  } else if (descents > 0) {
+    std::sort(fanByAngle_.begin(), fanByAngle_.end(), [&](int a, int b) {
+      return angleOf(a) < angleOf(b) || (angleOf(a) == angleOf(b) && a < b);
+    });
+  }
+  fanAngles_.clear();
+  for (int i : fanByAngle_) fanAngles_.push_back(angleOf(i));
+  fanBinStart_.resize(kFanAngleBins + 1);
+  std::size_t k = 0;
+  for (int bin = 0; bin <= kFanAngleBins; ++bin) {
+    const float binStart = static_cast<float>(bin) * (kWholeTurn / kFanAngleBins);
+    while (k < n && fanAngles_[k] < binStart) ++k;
+    fanBinStart_[static_cast<std::size_t>(bin)] = k;
+  }
+}
+
 void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std::span<RaycastHit> hits,
                               LayerMask mask, TriggerQuery triggers) {
   ensureSynced();
   ensureTrees();
   const std::size_t count = std::min(rays.size(), hits.size());
-  // The box around every ray, with each ray's length as raycast would take it.
+  // Each ray's length as raycast would take it, and the box around every ray.
+  fanRays_.resize(count);
+  fanByAngle_.clear();
+  fanOffLine_.clear();
   Vector3 lo{std::numeric_limits<float>::max()};
   Vector3 hi{std::numeric_limits<float>::lowest()};
+  float farthest = 0.0f;  // horizontal reach of the rays on their half-line, from the centre
   for (std::size_t i = 0; i < count; ++i) {
     const FanRay& ray = rays[i];
     hits[i] = {};
+    FanRayState& state = fanRays_[i];
+    state.bestProxy = nullptr;
     const float len = glm::length(ray.direction);
     if (!(len > 1e-12f) || !(ray.maxDistance > 0.0f)) continue;
-    const float reach = std::isfinite(ray.maxDistance) ? ray.maxDistance : reachDistance(ray.origin, 0.0f);
-    const Vector3 end = ray.origin + ray.direction / len * reach;
+    state.direction = ray.direction / len;
+    state.inverse = inverseDirection(state.direction);
+    state.best = std::isfinite(ray.maxDistance) ? ray.maxDistance : reachDistance(ray.origin, 0.0f);
+    const Vector3 end = ray.origin + state.direction * state.best;
     lo = glm::min(lo, glm::min(ray.origin, end));
     hi = glm::max(hi, glm::max(ray.origin, end));
+    // A ray on its half-line from the centre (seen from above) meets only boxes in its direction.
+    const Vector2 fromCenter{ray.origin.x - center.x, ray.origin.z - center.z};
+    const Vector2 along{state.direction.x, state.direction.z};
+    const float flat = glm::length(along);
+    const bool onHalfLine = flat > 1e-6f &&
+                            std::fabs(fromCenter.x * along.y - fromCenter.y * along.x) <= kFanOnLine * flat &&
+                            glm::dot(fromCenter, along) >= -kFanOnLine;
+    if (!onHalfLine) {
+      fanOffLine_.push_back(static_cast<int>(i));
+      continue;
+    }
+    state.angle = pseudoAngle(along.x, along.y);
+    state.originOffset = glm::length(fromCenter);
+    farthest = std::max(farthest, state.originOffset + state.best);
+    fanByAngle_.push_back(static_cast<int>(i));
   }
   if (lo.x > hi.x) return;
+  sortFanByAngle();
 
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
   fanCandidates_.clear();
@@ -319,73 +366,92 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   };
   staticTree_.overlap(lo - Vector3(kFanSlack), hi + Vector3(kFanSlack), collect);
   moverTree_.overlap(lo - Vector3(kFanSlack), hi + Vector3(kFanSlack), collect);
-  // Nearest first, so a ray can stop at the first candidate beyond its best hit.
+  // Nearest first, so that the rays' best hits prune the candidates further away.
   fanOrder_.clear();
+  const bool allOnLine = fanOffLine_.empty();
+  const std::size_t onLine = fanByAngle_.size();
+  // The rays on their half-line that point into a candidate's box: one range of fanByAngle_,
+  // or two when the box spans the zero angle.
+  struct RayRanges {
+    std::size_t begin[2] = {0, 0};
+    std::size_t end[2] = {0, 0};
+    bool empty() const { return begin[0] >= end[0] && begin[1] >= end[1]; }
+  };
+  // The first ray at (or past) an angle: from its bin's first ray, a step or two on.
+  const auto position = [this, onLine](float angle, bool after) {
+    std::size_t k = fanBinStart_[static_cast<std::size_t>(angleBin(angle))];
+    while (k < onLine && (fanAngles_[k] < angle || (after && fanAngles_[k] == angle))) ++k;
+    return k;
+  };
+  const auto raysInto = [&](std::pair<float, float> directions) {
+    RayRanges ranges;
+    if (onLine == 0) return ranges;
+    const auto [first, width] = directions;
+    if (width >= kWholeTurn) {
+      ranges.end[0] = onLine;
+      return ranges;
+    }
+    float from = first;
+    while (from < 0.0f) from += kWholeTurn;
+    while (from >= kWholeTurn) from -= kWholeTurn;
+    const float to = from + width;
+    ranges.begin[0] = position(from, false);
+    ranges.end[0] = position(std::min(to, kWholeTurn), true);
+    if (to >= kWholeTurn) ranges.end[1] = position(to - kWholeTurn, true);
+    return ranges;
+  };
   for (const ColliderProxy* proxy : fanCandidates_) {
-    fanOrder_.push_back({proxy, flatDistance(center, proxy->aabbLo, proxy->aabbHi) - kFanSlack,
-                         directionsInto(proxy->aabbLo, proxy->aabbHi, center)});
+    const float distance = flatDistance(center, proxy->aabbLo, proxy->aabbHi) - kFanSlack;
+    // Beyond every ray on its half-line, or beside them all, and no other ray to meet it.
+    if (allOnLine && distance > farthest + kFanSlack) continue;
+    const auto directions = directionsInto(proxy->aabbLo, proxy->aabbHi, center);
+    const RayRanges ranges = raysInto(directions);
+    if (allOnLine && ranges.empty()) continue;
+    fanOrder_.push_back({proxy, distance, static_cast<std::uint32_t>(ranges.begin[0]),
+                         static_cast<std::uint32_t>(ranges.end[0]), static_cast<std::uint32_t>(ranges.end[1])});
   }
   std::sort(fanOrder_.begin(), fanOrder_.end(), [](const FanCandidate& a, const FanCandidate& b) {
     return a.distance < b.distance || (a.distance == b.distance && a.proxy->id < b.proxy->id);
   });
-  // Each sector lists the candidates whose directions touch it, still nearest first.
-  fanSectorStart_.assign(kFanSectors + 1, 0);
-  for (const FanCandidate& candidate : fanOrder_) {
-    const auto [first, span] = sectorsOf(candidate.directions);
-    for (int k = 0; k < span; ++k) ++fanSectorStart_[static_cast<std::size_t>((first + k) % kFanSectors) + 1];
-  }
-  for (std::size_t k = 0; k < kFanSectors; ++k) fanSectorStart_[k + 1] += fanSectorStart_[k];
-  fanSectorItems_.resize(static_cast<std::size_t>(fanSectorStart_[kFanSectors]));
-  fanSectorFill_.assign(fanSectorStart_.begin(), fanSectorStart_.end() - 1);
-  for (std::size_t c = 0; c < fanOrder_.size(); ++c) {
-    const auto [first, span] = sectorsOf(fanOrder_[c].directions);
-    for (int k = 0; k < span; ++k) {
-      fanSectorItems_[static_cast<std::size_t>(fanSectorFill_[static_cast<std::size_t>((first + k) % kFanSectors)]++)] =
-          static_cast<int>(c);
-    }
-  }
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const FanRay& ray = rays[i];
-    const float len = glm::length(ray.direction);
-    if (!(len > 1e-12f) || !(ray.maxDistance > 0.0f)) continue;
-    const Vector3 d = ray.direction / len;
-    const Vector3 inverse = inverseDirection(d);
-    float best = std::isfinite(ray.maxDistance) ? ray.maxDistance : reachDistance(ray.origin, 0.0f);
-    const ColliderProxy* bestProxy = nullptr;
-    RayHitInfo bestHit;
-    auto test = [&](const ColliderProxy& proxy) {
-      if (!rayMeetsBox(ray.origin, inverse, proxy.aabbLo, proxy.aabbHi, best)) return;
-      RayHitInfo hit;
-      if (!sweep(proxy, ray.origin, d, best, 0.0f, hit)) return;
-      if (!bestProxy || hit.distance < bestHit.distance ||
-          (hit.distance == bestHit.distance && proxy.id < bestProxy->id)) {
-        bestProxy = &proxy;
-        bestHit = hit;
-        best = hit.distance;
-      }
-    };
-    // A ray on its half-line from the centre meets only boxes that lie in its direction.
-    const Vector2 fromCenter{ray.origin.x - center.x, ray.origin.z - center.z};
-    const Vector2 along{d.x, d.z};
-    const float flat = glm::length(along);
-    const bool onHalfLine = flat > 1e-6f && std::fabs(fromCenter.x * along.y - fromCenter.y * along.x) <= kFanOnLine * flat &&
-                            glm::dot(fromCenter, along) >= -kFanOnLine;
-    if (onHalfLine) {
-      // Along the ray, a candidate lies no nearer than its distance from the centre less the
-      // origin's; the ray's horizontal share of its length only makes that later.
-      const float originOffset = glm::length(fromCenter);
-      const float angle = pseudoAngle(along.x, along.y);
-      const auto sector = static_cast<std::size_t>(sectorOf(angle));
-      for (int k = fanSectorStart_[sector]; k < fanSectorStart_[sector + 1]; ++k) {
-        const FanCandidate& candidate = fanOrder_[static_cast<std::size_t>(fanSectorItems_[static_cast<std::size_t>(k)])];
-        if (candidate.distance - originOffset > best + kFanSlack) break;
-        if (withinDirections(angle, candidate.directions)) test(*candidate.proxy);
-      }
-    } else {
-      for (const FanCandidate& candidate : fanOrder_) test(*candidate.proxy);
+  // A candidate a ray points into almost always meets its box: only Bullet's costlier mesh
+  // test is worth a box test first.
+  auto test = [&](FanRayState& ray, const Vector3& origin, const ColliderProxy& proxy) {
+    if (proxy.key.kind == ColliderShape::Mesh &&
+        !rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) {
+      return;
     }
-    if (bestProxy) hits[i] = makeHit(*bestProxy, ray.origin + d * bestHit.distance, bestHit.normal, bestHit.distance);
+    RayHitInfo hit;
+    if (!sweep(proxy, origin, ray.direction, ray.best, 0.0f, hit)) return;
+    if (!ray.bestProxy || hit.distance < ray.bestHit.distance ||
+        (hit.distance == ray.bestHit.distance && proxy.id < ray.bestProxy->id)) {
+      ray.bestProxy = &proxy;
+      ray.bestHit = hit;
+      ray.best = hit.distance;
+    }
+  };
+  // Each candidate meets the rays on their half-line whose directions point into its box and
+  // whose best hit so far is not nearer than the box; along such a ray, a candidate lies no
+  // nearer than its distance from the centre less the origin's.
+  auto testRange = [&](const FanCandidate& candidate, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const auto i = static_cast<std::size_t>(fanByAngle_[k]);
+      FanRayState& ray = fanRays_[i];
+      if (candidate.distance - ray.originOffset > ray.best + kFanSlack) continue;
+      test(ray, rays[i].origin, *candidate.proxy);
+    }
+  };
+  for (const FanCandidate& candidate : fanOrder_) {
+    testRange(candidate, candidate.firstRay, candidate.endRay);
+    testRange(candidate, 0, candidate.endWrapped);
+    for (int i : fanOffLine_) test(fanRays_[static_cast<std::size_t>(i)], rays[static_cast<std::size_t>(i)].origin,
+                                   *candidate.proxy);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const FanRayState& ray = fanRays_[i];
+    if (!ray.bestProxy) continue;
+    hits[i] = makeHit(*ray.bestProxy, rays[i].origin + ray.direction * ray.bestHit.distance, ray.bestHit.normal,
+                      ray.bestHit.distance);
   }
 }
 
@@ -430,16 +496,17 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   ensureTrees();
   radius = std::max(radius, 0.0f);
   QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
-  std::vector<const ColliderProxy*>& found = overlapFound_;
+  // Sorted by id kept beside each entry: no pointer chasing while sorting.
+  auto& found = overlapFound_;
   found.clear();
   auto visit = [&](const ColliderProxy& proxy) {
-    if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.push_back(&proxy);
+    if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.emplace_back(proxy.id, proxy.collider);
   };
   staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
   moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
-  std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->id < b->id; });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   colliders.clear();
-  for (const auto* p : found) colliders.push_back(p->collider);
+  for (const auto& [id, collider] : found) colliders.push_back(collider);
 }
 
 void BulletPhysics::drawColliders(DebugDraw& draw) {

@@ -101,6 +101,7 @@ void BulletPhysics::physicsStep(float fixedDelta) {
   }
   updateMembership();
   prepareBodies();
+  refreshStaticObject();
   simWorld_->stepSimulation(fixedDelta, 0);
   writeBackBodies();
   syncAll();
@@ -153,14 +154,16 @@ void BulletPhysics::collectSweep(ColliderProxy& proxy) {
 
 void BulletPhysics::detectContacts(float) {
   touchingNow_.clear();
-  for (auto& proxy : colliders_) {
-    if (!proxy->rigidbody) continue;
+  for (ColliderProxy* proxy : bodyColliders_) {
     collectContacts(*proxy);
     // Only kinematic movers are swept: a dynamic body placed by game code (a revived player sent
     // to its respawn point) is teleported, not dragged through the triggers on the way.
     if (proxy->rigidbody->isKinematic) collectSweep(*proxy);
   }
-  for (auto& proxy : colliders_) {
+  // Colliders of the static tree never moved: their pose at the end of every step is the one
+  // they were added with.
+  if (classifyPending_) classifyColliders();
+  for (ColliderProxy* proxy : movers_) {
     proxy->stepPosition = toGlm(proxy->pose.getOrigin());
     proxy->hasStepPose = true;
   }

@@ -3,11 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "ai/NPCSensor_Sight.h"
+#include "bench/BenchWorld.h"
+#include "engine/scene/SceneLoader.h"
+#include "platform/Collider.h"
 #include "platform/BoxCollider.h"
 #include "platform/CapsuleCollider.h"
 #include "platform/Graphics.h"
@@ -159,27 +165,77 @@ bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)) == 0;
 }
 
+// Cones over a grid of the box [lo, hi] (a spread of headings, some past 180 or below -90) and
+// at every sight sensor of the world, cast edge by edge in one fan and ray by ray: the same
+// mesh, bit for bit. Returns the number of far points that a hit pulled in.
+int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float height) {
+  Physics& physics = world.service<Physics>();
+  std::vector<std::pair<Vector3, float>> cones;
+  const float stepX = std::max((hi.x - lo.x) / 12.0f, 0.5f);
+  const float stepZ = std::max((hi.z - lo.z) / 9.0f, 0.5f);
+  for (float x = lo.x; x <= hi.x; x += stepX) {
+    for (float z = lo.z; z <= hi.z; z += stepZ) cones.push_back({{x, height, z}, x * 13.0f + z * 7.0f});
+  }
+  for (GameObject* object : world.objects()) {
+    if (const auto* sensor = object->getComponent<NPCSensor_Sight>()) {
+      cones.push_back({object->transform().position(), sensor->GetEnemyAngle()});
+    }
+  }
+  NPCSensor_Sight::FoVLists once, twice;
+  int clipped = 0;
+  for (const auto& [at, heading] : cones) {
+    SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y << ", " << at.z << " heading " << heading);
+    EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, once), 101);
+    EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, twice,
+                                        NPCSensor_Sight::EdgeRays::CastForEachQuad),
+              200);
+    EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
+    EXPECT_EQ(once.indices, twice.indices);
+    for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == at.y ? 1 : 0;
+  }
+  return clipped;
+}
+
 TEST(ClutteredCone, CastingSharedEdgesOnceBuildsTheMeshOfCastingEveryRay) {
   test::TestWorld w;
   w->loadSceneFileNow(test::fixture("scenes/cluttered.json"));
-  Physics& physics = w->service<Physics>();
-  NPCSensor_Sight::FoVLists once, twice;
-  int clipped = 0;
-  for (float x = -27.0f; x <= 27.0f; x += 4.5f) {
-    for (float z = -27.0f; z <= 27.0f; z += 6.75f) {
-      const float heading = x * 13.0f + z * 7.0f;  // a spread of headings, some past 180 or below -90
-      const Vector3 at{x, 0.3f, z};
-      SCOPED_TRACE(testing::Message() << "at " << x << ", " << z << " heading " << heading);
-      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, once), 101);
-      EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, twice,
-                                          NPCSensor_Sight::EdgeRays::CastForEachQuad),
-                200);
-      EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
-      EXPECT_EQ(once.indices, twice.indices);
-      for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == at.y ? 1 : 0;
-    }
+  // The level does clip: the comparison is not between two empty fans.
+  EXPECT_GT(expectConesCastOnceMatchEveryRay(*w, {-27, 0, -27}, {27, 0, 27}, 0.3f), 1000);
+}
+
+// The benchmarks' level (200 turned walls) with 100 guards' capsules standing in it.
+TEST(BenchLevelCone, CastingSharedEdgesOnceBuildsTheMeshOfCastingEveryRay) {
+  test::TestWorld w;
+  std::mt19937 random(7);
+  bench::buildWallLevel(*w, random, 200, 360.0f);
+  std::uniform_real_distribution<float> coordinate(-28.0f, 28.0f);
+  for (int i = 0; i < 100; ++i) {
+    GameObject& guard = w->createObject("guard");
+    guard.transform().setPosition({coordinate(random), 0.0f, coordinate(random)});
+    guard.addComponent<CapsuleCollider>().center = {0, 1, 0};
   }
-  EXPECT_GT(clipped, 1000);  // the level does clip: the comparison is not between two empty fans
+  w.run(1);
+  EXPECT_GT(expectConesCastOnceMatchEveryRay(*w, {-29, 0, -29}, {29, 0, 29}, 0.0f), 1000);
+}
+
+// Every scene of the build list, whatever format its levels come in, with its guards where they stand.
+TEST(ShippedScenesCone, CastingSharedEdgesOnceBuildsTheMeshOfCastingEveryRay) {
+  const std::vector<SceneEntry> scenes = loadBuildList(test::asset("scenes.json"));
+  ASSERT_FALSE(scenes.empty());
+  for (int index = 0; index < static_cast<int>(scenes.size()); ++index) {
+    SCOPED_TRACE(scenes[static_cast<std::size_t>(index)].name);
+    test::TestWorld w(1, scenes);
+    w->loadSceneNow(index);
+    w.run(2);
+    Vector3 lo(1e9f), hi(-1e9f);
+    for (GameObject* object : w->objects()) {
+      if (!object->getComponent<Collider>()) continue;
+      lo = glm::min(lo, object->transform().position());
+      hi = glm::max(hi, object->transform().position());
+    }
+    if (lo.x > hi.x) continue;  // a menu: nothing to clip
+    expectConesCastOnceMatchEveryRay(*w, lo, hi, 0.2f);
+  }
 }
 
 TEST_F(Cone, TheDrawnConeIsTheFanCastRayByRay) {

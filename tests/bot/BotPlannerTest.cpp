@@ -148,3 +148,24 @@ TEST(BotPlanner, AnswersARedConeThatHoldsThePlayerWithAShot) {
 
 }  // namespace
 }  // namespace furtif::bot
+
+namespace furtif::bot {
+namespace {
+
+TEST(BotPlanner, InTheArenaFiresOnTheRunAcrossAGuardsLineOfFire) {
+  const WalkGrid grid = floorOf(60, 60);
+  PlannerSettings arena;
+  arena.fightOnSight = true;
+  BotPlanner planner(grid, arena);
+  WorldView view;
+  view.player = PlayerView{{15.0f, 15.0f}};
+  view.guards.push_back(guardAt({25.0f, 15.0f}, 180.0f, 20.0f));
+  const Intent intent = planner.decide(view, dt);
+  ASSERT_TRUE(intent.aim.has_value());
+  EXPECT_EQ(intent.weapon, Weapon::Pistol);
+  EXPECT_GT(glm::length(intent.move), 0.9f);
+  EXPECT_LT(std::abs(intent.move.x), 0.1f) << "runs along the line of fire instead of across it";
+}
+
+}  // namespace
+}  // namespace furtif::bot

@@ -152,6 +152,35 @@ TEST_F(Navigation_, AgentsCrossingPathsKeepApart) {
   EXPECT_LE(flatDistance(b.transform().position(), {-8, 0, -5}), 0.5f);
 }
 
+// Two ranks of 14 guards change places through each other in the open half of the room: at no
+// frame does one stand inside another (beyond the crowd's settling of a few percent).
+TEST_F(Navigation_, TwoRanksCrossingThroughEachOtherNeverOverlap) {
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < 28; ++i) {
+    const float x = -8.5f + static_cast<float>(i % 14) * 1.3f;
+    const float z = i < 14 ? -8.5f : -1.5f;
+    agents.push_back(&agent("guard" + std::to_string(i), {x, 0, z}));
+  }
+  for (int i = 0; i < 28; ++i) {
+    const Vector3 from = agents[static_cast<std::size_t>(i)]->transform().position();
+    agents[static_cast<std::size_t>(i)]->setDestination({-from.x, 0, i < 14 ? -1.5f : -8.5f});
+  }
+  float closest = 1e9f;
+  for (int frame = 0; frame < 900; ++frame) {
+    w.run(1, kFrame);
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+      for (std::size_t j = i + 1; j < agents.size(); ++j) {
+        closest = std::min(closest, flatDistance(agents[i]->transform().position(), agents[j]->transform().position()) /
+                                        (agents[i]->radius + agents[j]->radius));
+      }
+    }
+  }
+  EXPECT_GE(closest, 0.9f);
+  int arrived = 0;
+  for (NavMeshAgent* a : agents) arrived += a->remainingDistance() < 1.0f ? 1 : 0;
+  EXPECT_GE(arrived, 26);
+}
+
 TEST_F(Navigation_, MovingTheObjectByHandWarpsTheAgent) {
   NavMeshAgent& a = agent("guard", {-5, 0, -5});
   a.setDestination({-5, 0, 5});

@@ -218,13 +218,14 @@ TEST(SimCommand, EngineLinesAreEchoedOnlyWithVerbose) {
                                       (folder / "prefs.sqlite3").string()};
   const auto plain = runFurtif(args);
   ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_THAT(plain.err, ::testing::Not(HasSubstr("navigation: baked")));
+  // The mesh is baked, or loaded from the navigation cache.
+  EXPECT_THAT(plain.err, ::testing::Not(HasSubstr("static colliders in")));
   EXPECT_THAT(plain.err, ::testing::Not(HasSubstr("ads: initialised")));
   std::vector<std::string> verbose = args;
   verbose.push_back("--verbose");
   const auto shown = runFurtif(verbose);
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_THAT(shown.err, HasSubstr("navigation: baked"));
+  EXPECT_THAT(shown.err, HasSubstr("static colliders in"));
   EXPECT_THAT(shown.err, HasSubstr("ads: initialised"));
 }
 
