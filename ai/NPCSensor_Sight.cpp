@@ -8,6 +8,7 @@
 #include "platform/Collider.h"
 #include "platform/Graphics.h"
 #include "platform/Physics.h"
+#include "platform/Readability.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -93,6 +94,7 @@ void NPCSensor_Sight::GetTargetInSight() {
   const std::uint32_t playerTag = world().internTag("Player");
   // Each collider writes its colour in turn, so the last one's stays: it alone is written.
   const Color* last = nullptr;
+  sightedThisFrame_ = false;
   for (Collider* collider : inRange_) {
     const Transform& candidate = collider->transform();
     // The angle decides only for the player; other colliders skip its arc cosine.
@@ -101,6 +103,7 @@ void NPCSensor_Sight::GetTargetInSight() {
                       TargetInSight(candidate, SIGHT_MAX_DISTANCE);
     if (seen) {
       if (NPC_Enemy* enemy = npcBase.get()) enemy->SetTargetPos(candidate.position());
+      sightedThisFrame_ = true;
     }
     last = seen ? &attackColor : &idleColor;
   }
@@ -150,6 +153,7 @@ void NPCSensor_Sight::UpdateFoV() {
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
+  if (auto* display = world().findService<Readability>()) display->showCone({mesh, sightedThisFrame_, attackColor});
 }
 
 int NPCSensor_Sight::BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,

@@ -101,6 +101,8 @@ class NPCSensor_Sight : public NPCSensor_Base {
 
   // Kept between frames so that a running level allocates nothing.
   std::vector<Collider*> inRange_;
+  // The player was seen by this frame's sight pass (for the display only).
+  bool sightedThisFrame_ = false;
   FoVLists fov_;
 };
 

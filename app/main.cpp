@@ -49,7 +49,7 @@ void printCommands(const CLI::App& app, std::ostream& out) {
 CLI::App* addSimCommand(CLI::App& app, furtif::SimOptions& sim) {
   namespace cli = furtif::cli;
   auto* command = app.add_subcommand("sim", "Run a scene headless with a fixed frame time, print a summary");
-  command->add_option("--scene", sim.scene, "Build-list index, scene name or scene file (.json)")
+  command->add_option("--scene", sim.scene, "Build-list index, scene name, scene file (.json) or Tiled map (.tmj)")
       ->required()
       ->type_name("INDEX|NAME|FILE");
   cli::addFrames(*command, sim.frames, "Frames to run (1 to 10000000; default 60)");

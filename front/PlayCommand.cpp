@@ -95,7 +95,7 @@ double framePeriod(const PlayOptions& options) {
 
 CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options) {
   auto* play = app.add_subcommand("play", playSummary);
-  play->add_option("--scene", options.scene, "Build-list index, scene name or scene file (.json); default 0")
+  play->add_option("--scene", options.scene, "Build-list index, scene name, scene file (.json) or Tiled map (.tmj); default 0")
       ->type_name("INDEX|NAME|FILE");
   cli::addFile(*play, "--prefs", options.prefs, "Preferences file (default: the user's data folder)");
   cli::addSeed(*play, options.seed);

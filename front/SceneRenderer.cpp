@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -20,15 +21,21 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in mat3 aNormalMatrix;
+layout(location = 10) in vec4 aTopColor;
 uniform mat4 uViewProjection;
 out vec3 vNormal;
 out float vHeight;
 out vec4 vColor;
+out vec3 vLocal;
+out vec3 vScale;
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
   vNormal = aNormalMatrix * aNormal;
   vHeight = world.y;
-  vColor = aColor;
+  // Faces that look up (the tops of walls and crates) take the material's top colour.
+  vColor = normalize(vNormal).y > 0.5 ? aTopColor : aColor;
+  vLocal = aPosition;
+  vScale = vec3(length(aModel[0].xyz), length(aModel[1].xyz), length(aModel[2].xyz));
   gl_Position = uViewProjection * world;
 }
 )";
@@ -41,7 +48,11 @@ uniform mat4 uViewProjection;
 out vec3 vNormal;
 out float vHeight;
 out vec4 vColor;
+out vec3 vLocal;
+out vec3 vScale;
 void main() {
+  vLocal = vec3(0.0);
+  vScale = vec3(0.0);
   vNormal = aNormal;
   vHeight = aPosition.y;
   vColor = aColor;
@@ -53,6 +64,8 @@ const char* litFragment = R"(#version 330 core
 in vec3 vNormal;
 in float vHeight;
 in vec4 vColor;
+in vec3 vLocal;
+in vec3 vScale;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uViewForward;
@@ -66,6 +79,18 @@ void main() {
   // Walls darken a little toward their foot, as if the ground hid some sky.
   float foot = abs(n.y) > 0.5 ? 1.0 : mix(0.8, 1.0, clamp(vHeight * 0.8 + 0.4, 0.0, 1.0));
   vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse * uLightColor) * foot;
+  // A box's top catches light along its rim, so walls and crates read as raised from above.
+#ifdef BEVEL
+  if (n.y > 0.5) {
+    float edge = min((0.5 - abs(vLocal.x)) * vScale.x, (0.5 - abs(vLocal.z)) * vScale.z);
+    // Measured in screen pixels, so every zoom shows a one-pixel line and a rim a few wide.
+    float pixel = max(fwidth(edge), 1e-4);
+    float rim = 1.0 - smoothstep(1.5 * pixel, 4.5 * pixel, edge);
+    float line = 1.0 - smoothstep(0.5 * pixel, 1.5 * pixel, edge);
+    lit = mix(lit, lit * 1.3 + 0.05, rim);
+    lit = mix(lit, lit * 0.45, line);
+  }
+#endif
   fragColor = vec4(lit, vColor.a);
 }
 )";
@@ -105,24 +130,23 @@ void main() {
 // A negative scale turns a shape inside out: it is drawn without culling.
 bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
 
-const char* compositeVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uViewProjection;
-void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
-)";
+// The lit fragment shader with box tops' rims.
+std::string bevelledFragment() {
+  std::string source = litFragment;
+  source.insert(source.find('\n') + 1, "#define BEVEL 1\n");
+  return source;
+}
 
-const char* compositeFragment = R"(#version 330 core
-uniform sampler2D uLayer;
-uniform vec2 uScreen;
-out vec4 fragColor;
-void main() { fragColor = texture(uLayer, gl_FragCoord.xy / uScreen); }
-)";
+// The instance group of boxes that are not floors (after the seven shapes).
+constexpr std::size_t bevelledBoxes = 7;
 
 constexpr float ambient = 0.38f;
+// A material's colour for the faces of a box that look up (wall tops), when it has one.
+constexpr std::string_view topColorProperty = "_TopColor";
 constexpr float shadowSoftness = 0.45f;
 constexpr float shadowLift = 0.015f;              // above the ground, to win the depth test
 constexpr float largestShadowFootprint = 400.0f;  // square units; floors cast none
-constexpr int floatsPerInstance = 16 + 4 + 9;     // model, colour, normal matrix
+constexpr int floatsPerInstance = 16 + 4 + 9 + 4; // model, colour, normal matrix, top colour
 constexpr int floatsPerMergedVertex = 3 + 3 + 4;
 
 }  // namespace
@@ -183,16 +207,9 @@ void SceneRenderer::MergedBatch::draw() const {
 
 SceneRenderer::SceneRenderer()
     : instanced_("scene", instancedVertex, litFragment),
+      bevelled_("bevelled boxes", instancedVertex, bevelledFragment().c_str()),
       merged_("merged scene", mergedVertex, litFragment),
-      shadow_("shadow", shadowVertex, shadowFragment),
-      composite_("layer", compositeVertex, compositeFragment) {
-  compositeQuad_ = makeVertexArray();
-  compositeVertices_ = makeBuffer();
-  glBindVertexArray(compositeQuad_.id());
-  glBindBuffer(GL_ARRAY_BUFFER, compositeVertices_.id());
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-  glBindVertexArray(0);
+      shadow_("shadow", shadowVertex, shadowFragment) {
   instances_ = makeBuffer();
   opaqueMerged_.init();
   transparentMerged_.init();
@@ -240,6 +257,9 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   screen.width = width;
   screen.height = height;
   view_ = viewOf(drawingCamera(world), screen);
+  display_ = world.findService<Readability>();
+  options_ = display_ ? display_->options() : DisplayOptions{};
+  advanceNoiseRings(display_, scaledDelta);
   poser_.beginFrame(scaledDelta);
   collect(world);
   poser_.endFrame();
@@ -259,7 +279,12 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   SceneStats stats;
   stats.drawCalls += drawOpaque(light);
   stats.drawCalls += drawShadows(light);
-  stats.drawCalls += drawTransparent(static_cast<GLuint>(boundTarget), width, height, light);
+  stats.drawCalls += drawTransparent(static_cast<GLuint>(boundTarget), width, height, light, stats);
+  if (display_ && options_.showMarks) {
+    stats.marks = marks_.draw(display_->watchers(), view_, height);
+    if (stats.marks > 0) ++stats.drawCalls;
+  }
+  stats.dashedCones = ground_.dashedOutlines();
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
@@ -267,6 +292,7 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   stats.drawn = static_cast<int>(opaque_.size() + transparent_.size());
   stats.transparent = static_cast<int>(transparent_.size());
   stats.shadows = static_cast<int>(shadowCasters_.size());
+  stats_ = stats;
   return stats;
 }
 
@@ -290,29 +316,38 @@ int SceneRenderer::drawOpaque(const Light& light) {
   return calls;
 }
 
-int SceneRenderer::drawTransparent(GLuint target, int width, int height, const Light& light) {
+int SceneRenderer::drawTransparent(GLuint target, int width, int height, const Light& light, SceneStats& stats) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   transparentMerged_.clear();
   transparentShapes_.clear();
+  ground_.clear(view_, height);
   for (const Item& item : transparent_) {
-    if (item.custom) transparentMerged_.add(*item.custom, item.model, item.color);
-    else transparentShapes_.add(shapeDrawable(item.shape), item.model, item.color);
-  }
-  int calls = 0;
-  // Meshes that components build (view cones) blend as they come.
-  if (!transparentMerged_.indexData.empty()) {
-    if (const std::optional<float> plane = layerHeight()) {
-      drawLayered(target, *plane, width, height, light);
-      calls += 2;
-    } else {
-      useLit(merged_, light);
-      transparentMerged_.upload();
-      transparentMerged_.draw();
-      ++calls;
+    if (!item.custom) {
+      transparentShapes_.add(shapeDrawable(item.shape), item.model, item.color);
+    } else if (!looksDown() ||
+               !ground_.add(item.custom->mesh.vertices, item.custom->mesh.indices, item.model, litFlat(item.color, light))) {
+      transparentMerged_.add(*item.custom, item.model, item.color);
     }
+  }
+  for (const GroundDraw& draw : groundDraws_) {
+    if (ground_.add(draw.mesh->vertices, draw.mesh->indices, draw.model, litFlat(draw.color, light),
+                    draw.dashed ? std::optional(draw.color) : std::nullopt)) {
+      continue;
+    }
+    // Not flat with the rest, or bad indices (which the drawable copy refuses).
+    if (const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh)) transparentMerged_.add(*drawable, draw.model, draw.color);
+  }
+  if (looksDown()) addReadableGround(stats);
+  int calls = drawGround(target, width, height, light);
+  // Other meshes that components build blend as they come.
+  if (!transparentMerged_.indexData.empty()) {
+    useLit(merged_, light);
+    transparentMerged_.upload();
+    transparentMerged_.draw();
+    ++calls;
   }
   // Closed shapes lay their depth down first so that only their nearest face blends.
   if (!transparentShapes_.indexData.empty()) {
@@ -329,79 +364,17 @@ int SceneRenderer::drawTransparent(GLuint target, int width, int height, const L
   return calls;
 }
 
-void SceneRenderer::Layer::resize(int w, int h) {
-  w = std::max(w, 1);
-  h = std::max(h, 1);
-  if (framebuffer && w == width && h == height) return;
-  width = w;
-  height = h;
-  if (!framebuffer) {
-    GLuint id = 0;
-    glGenFramebuffers(1, &id);
-    framebuffer = GlFramebuffer(id);
-  }
-  color = uploadTexture(w, h, nullptr, true);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.id());
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.id(), 0);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw GlError("the cone layer is incomplete");
-}
-
-std::optional<float> SceneRenderer::layerHeight() const {
-  if (std::abs(view_.forward.y) < 0.3f) return std::nullopt;
-  float low = std::numeric_limits<float>::max();
-  float high = std::numeric_limits<float>::lowest();
-  const auto& data = transparentMerged_.vertexData;
-  for (std::size_t i = 1; i < data.size(); i += floatsPerMergedVertex) {
-    low = std::min(low, data[i]);
-    high = std::max(high, data[i]);
-  }
-  if (!(high - low <= 0.5f)) return std::nullopt;
-  return high;
-}
-
-void SceneRenderer::drawLayered(GLuint target, float planeHeight, int width, int height, const Light& light) {
-  layer_.resize(width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, layer_.framebuffer.id());
-  glViewport(0, 0, layer_.width, layer_.height);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  // Colour piles up premultiplied by alpha, so the layer is laid over the scene with
-  // (one, one minus alpha): the same result as blending each mesh onto the scene.
-  glDisable(GL_DEPTH_TEST);
+int SceneRenderer::drawGround(GLuint target, int width, int height, const Light& /*light*/) {
+  if (ground_.empty()) return 0;
+  ground_.draw(target, view_, width, height);
   glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  useLit(merged_, light);
-  transparentMerged_.upload();
-  transparentMerged_.draw();
+  return 2;
+}
 
-  // Laid over the scene as the view's rectangle on the meshes' plane, depth-tested: what
-  // stands above the plane hides the layer.
-  std::array<Vector3, 4> corners;
-  const std::array<glm::vec2, 4> signs{glm::vec2{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Vector3 origin =
-        view_.position + view_.right * (signs[i].x * view_.halfWidth) + view_.up * (signs[i].y * view_.halfHeight);
-    corners[i] = origin + view_.forward * ((planeHeight - origin.y) / view_.forward.y);
-  }
-  const float quad[] = {corners[0].x, corners[0].y, corners[0].z, corners[1].x, corners[1].y, corners[1].z,
-                        corners[2].x, corners[2].y, corners[2].z, corners[0].x, corners[0].y, corners[0].z,
-                        corners[2].x, corners[2].y, corners[2].z, corners[3].x, corners[3].y, corners[3].z};
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, width, height);
-  glEnable(GL_DEPTH_TEST);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  composite_.use();
-  glUniformMatrix4fv(composite_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view_.viewProjection));
-  glUniform2f(composite_.uniform("uScreen"), static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(composite_.uniform("uLayer"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, layer_.color.id());
-  glBindVertexArray(compositeQuad_.id());
-  glBindBuffer(GL_ARRAY_BUFFER, compositeVertices_.id());
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+Color SceneRenderer::litFlat(Color color, const Light& light) {
+  const float diffuse = std::max(-light.direction.y, 0.0f);
+  const Vector3 lit = Vector3(color) * (Vector3(ambient) + (1.0f - ambient) * diffuse * light.color);
+  return {lit.x, lit.y, lit.z, color.a};
 }
 
 void SceneRenderer::collect(World& world) {
@@ -419,11 +392,13 @@ void SceneRenderer::collect(World& world) {
       } else if (!shapeMesh(renderer->shape)) {
         continue;
       }
-      const Color color = renderer->sharedMaterial() ? renderer->sharedMaterial()->color() : Color(1.0f);
+      const Material* material = renderer->sharedMaterial().get();
+      const Color color = material ? material->color() : Color(1.0f);
       if (color.a <= 0.0f) continue;
       const bool transparent = color.a < 0.999f;
       const bool casts = renderer->castShadows && !transparent && renderer->shape != MeshShape::Plane;
-      collected_.push_back({renderer->shape, custom, object->transform().localToWorld(), color, casts, 0.0f});
+      const Color top = material && material->hasProperty(topColorProperty) ? material->getColor(topColorProperty) : Color(-1.0f);
+      collected_.push_back({renderer->shape, custom, object->transform().localToWorld(), color, casts, 0.0f, top});
       if (const auto* animator = object->getComponentInParent<Animator>(); animator && animator->enabled()) {
         posed_.emplace_back(collected_.size() - 1, animator);
       }
@@ -475,15 +450,68 @@ void SceneRenderer::collect(World& world) {
 
 // Meshes drawn for this frame only (view cones) join the renderers' items; they cast no shadow.
 void SceneRenderer::collectFrameDraws(World& world) {
+  groundDraws_.clear();
   const auto* graphics = world.findService<Graphics>();
   if (!graphics) return;
   for (const MeshDraw& draw : graphics->frameDraws()) {
     const Color color = draw.material->color();
     if (color.a <= 0.0f) continue;
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), draw.position) * glm::mat4_cast(draw.rotation);
+    // Flat transparent meshes go straight to the ground layer, without a drawable copy.
+    const ConeState* cone = nullptr;
+    if (display_) {
+      for (const ConeState& state : display_->cones()) {
+        if (state.mesh == draw.mesh) cone = &state;
+      }
+    }
+    const Color drawn = coneColor(color, cone, options_);
+    if (drawn.a < 0.999f && looksDown()) {
+      groundDraws_.push_back({draw.mesh, model, drawn, cone && cone->sighted && options_.colorBlind});
+      continue;
+    }
     const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh);
     if (!drawable) continue;
-    const glm::mat4 model = glm::translate(glm::mat4(1.0f), draw.position) * glm::mat4_cast(draw.rotation);
-    collected_.push_back({MeshShape::Custom, drawable, model, color, false, 0.0f});
+    collected_.push_back({MeshShape::Custom, drawable, model, drawn, false, 0.0f});
+  }
+}
+
+Color coneColor(Color material, const ConeState* cone, const DisplayOptions& options) {
+  if (!cone) return material;
+  const Color ruled = cone->sighted ? cone->attackColor : material;
+  if (!options.colorBlind) return ruled;
+  const Color& palette = cone->sighted ? colorBlindAttack : colorBlindIdle;
+  return {palette.r, palette.g, palette.b, ruled.a};
+}
+
+void SceneRenderer::advanceNoiseRings(const Readability* display, float scaledDelta) {
+  for (NoiseRing& ring : rings_) ring.age += std::max(scaledDelta, 0.0f);
+  std::erase_if(rings_, [](const NoiseRing& ring) { return ring.age >= noiseRingSeconds; });
+  if (!display) return;
+  for (const Noise& noise : display->noises()) rings_.push_back({noise.position, noise.radius, 0.0f});
+}
+
+void SceneRenderer::addReadableGround(SceneStats& stats) {
+  // On the plane of whatever else lies on the ground (the cones), else just above the floor.
+  const float y = ground_.empty() ? 0.05f : ground_.height();
+  for (const NoiseRing& ring : rings_) {
+    const float t = std::clamp(ring.age / noiseRingSeconds, 0.0f, 1.0f);
+    const float grown = ring.radius * (1.0f - (1.0f - t) * (1.0f - t));  // eases out
+    const float fade = 1.0f - t;
+    const Vector3 centre{ring.position.x, y, ring.position.z};
+    const float band = std::max(0.35f, grown * 0.025f);
+    ground_.addRing(centre, std::max(grown - band, 0.0f), grown, {1.0f, 1.0f, 1.0f, 0.75f * fade});
+    ground_.addRing(centre, 0.0f, std::max(grown - band, 0.0f), {1.0f, 1.0f, 1.0f, 0.1f * fade});
+    ++stats.noiseRings;
+  }
+  if (!display_ || !options_.showMarks) return;
+  const Color marker{1.0f, 0.82f, 0.2f, 0.6f};
+  for (const Watcher& watcher : display_->watchers()) {
+    if (!watcher.lastKnown) continue;
+    const Vector3 at{watcher.lastKnown->x, y, watcher.lastKnown->z};
+    ground_.addRing(at, 0.45f, 0.6f, marker);
+    ground_.addStrip(at + Vector3(-0.35f, 0.0f, -0.35f), at + Vector3(0.35f, 0.0f, 0.35f), 0.14f, marker);
+    ground_.addStrip(at + Vector3(-0.35f, 0.0f, 0.35f), at + Vector3(0.35f, 0.0f, -0.35f), 0.14f, marker);
+    ++stats.lastKnownMarkers;
   }
 }
 
@@ -510,10 +538,17 @@ void SceneRenderer::useLit(const GlProgram& program, const Light& light) const {
 }
 
 int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light) {
-  // One run of instances per shape, in the buffer one after the other.
-  std::array<std::vector<const Item*>, 7> byShape;
+  // One run of instances per shape, in the buffer one after the other; boxes that are not
+  // floors last, with their bevel.
+  std::array<std::vector<const Item*>, 8> byShape;
   for (const Item& item : items) {
-    if (!item.custom && !mirrored(item.model)) byShape[static_cast<std::size_t>(item.shape)].push_back(&item);
+    if (item.custom || mirrored(item.model)) continue;
+    std::size_t group = static_cast<std::size_t>(item.shape);
+    if (item.shape == MeshShape::Box) {
+      const Vector3 size = worldBounds(item).size();
+      if (size.x * size.z < largestShadowFootprint) group = bevelledBoxes;
+    }
+    byShape[group].push_back(&item);
   }
   instanceData_.clear();
   for (const auto& group : byShape) {
@@ -524,6 +559,8 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
       const glm::mat3 normals = glm::inverseTranspose(glm::mat3(item->model));
       const float* n = glm::value_ptr(normals);
       instanceData_.insert(instanceData_.end(), n, n + 9);
+      const Color top = item->topColor.a < 0.0f ? item->color : item->topColor;
+      instanceData_.insert(instanceData_.end(), {top.r, top.g, top.b, top.a});
     }
   }
   if (instanceData_.empty()) return 0;
@@ -537,7 +574,8 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
   for (std::size_t shape = 0; shape < byShape.size(); ++shape) {
     const auto count = byShape[shape].size();
     if (count == 0) continue;
-    const GpuMesh& mesh = meshes_.shape(static_cast<MeshShape>(shape));
+    const MeshShape drawn = shape == bevelledBoxes ? MeshShape::Box : static_cast<MeshShape>(shape);
+    const GpuMesh& mesh = meshes_.shape(drawn);
     glBindVertexArray(mesh.vao.id());
     const auto offset = [&](int floats) {
       return reinterpret_cast<void*>((first * floatsPerInstance + static_cast<std::size_t>(floats)) * sizeof(float));
@@ -555,9 +593,13 @@ int SceneRenderer::drawInstanced(std::span<const Item> items, const Light& light
       glVertexAttribPointer(7 + column, 3, GL_FLOAT, GL_FALSE, stride, offset(20 + 3 * column));
       glVertexAttribDivisor(7 + column, 1);
     }
+    glEnableVertexAttribArray(10);
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, offset(29));
+    glVertexAttribDivisor(10, 1);
+    if (shape == bevelledBoxes) useLit(bevelled_, light);
     // Closed shapes hide their back faces. The camera's frame is a mirror of the world's (x
     // right, y up, looking along +z), so outward faces reach the screen clockwise.
-    if (static_cast<MeshShape>(shape) == MeshShape::Plane) {
+    if (drawn == MeshShape::Plane) {
       glDisable(GL_CULL_FACE);
     } else {
       glEnable(GL_CULL_FACE);

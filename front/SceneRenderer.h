@@ -10,11 +10,8 @@
 // depth call plus one colour call (each pixel shows their nearest surface, so a glass
 // box shows one layer of glass, not its top and bottom). Meshes built by components blend
 // without that depth pass: they are flat (view cones), and overlapping cones of two guards
-// should both show. When they lie flat (all within half a unit of height) under a camera that
-// looks down, they blend without a depth test into a layer of their own, which is then laid
-// over the scene as a plane at their height with the depth test on, so whatever stands above
-// them still hides them: a software rasteriser pays far more for a hundred long thin triangles
-// blended with the depth test than without it.
+// should both show. Those that lie flat under a camera that looks down go to the ground layer
+// (front/GroundLayer.h): one buffer, one call, half resolution, laid over the scene.
 #pragma once
 
 #include <array>
@@ -23,10 +20,13 @@
 #include <span>
 #include <vector>
 
+#include "front/AwarenessMarks.h"
 #include "front/CameraView.h"
 #include "front/Gl.h"
+#include "front/GroundLayer.h"
 #include "front/MeshCache.h"
 #include "front/ModelPoser.h"
+#include "platform/Readability.h"
 #include "platform/World.h"
 
 namespace furtif::front {
@@ -36,7 +36,28 @@ struct SceneStats {
   int transparent = 0;
   int shadows = 0;
   int drawCalls = 0;
+  // What the display showed of the guards (platform/Readability.h).
+  int marks = 0;
+  int lastKnownMarkers = 0;
+  int noiseRings = 0;
+  int dashedCones = 0;
 };
+
+// A shot's ring: it grows from the player to the noise's radius over `noiseRingSeconds` and
+// fades as it grows.
+struct NoiseRing {
+  Vector3 position{0.0f};
+  float radius = 0.0f;
+  float age = 0.0f;  // seconds of scaled time
+};
+inline constexpr float noiseRingSeconds = 0.4f;
+
+// The cone colours of the colour-blind palette; the material's alpha is kept.
+inline constexpr Color colorBlindIdle{0.15f, 0.45f, 1.0f, 1.0f};
+inline constexpr Color colorBlindAttack{1.0f, 0.55f, 0.05f, 1.0f};
+// The colour a cone is drawn in: its material's, the attack colour while its guard sees the
+// player, and the palette's when the options ask for it.
+Color coneColor(Color material, const ConeState* cone, const DisplayOptions& options);
 
 class SceneRenderer {
  public:
@@ -46,8 +67,10 @@ class SceneRenderer {
   SceneStats draw(World& world, int width, int height, float scaledDelta);
 
   const CameraView& lastView() const { return view_; }
+  const SceneStats& lastStats() const { return stats_; }
   const MeshCache& meshes() const { return meshes_; }
   const ModelPoser& poser() const { return poser_; }
+  std::span<const NoiseRing> noiseRings() const { return rings_; }
 
  private:
   struct Item {
@@ -57,6 +80,7 @@ class SceneRenderer {
     Color color;
     bool castShadow;
     float depth;
+    Color topColor{-1.0f};  // alpha below 0: the colour
   };
   struct Light {
     Vector3 direction;  // the way the light travels
@@ -80,19 +104,20 @@ class SceneRenderer {
     void draw() const;
   };
 
-  // The layer that run-time transparent meshes blend into.
-  struct Layer {
-    GlFramebuffer framebuffer;
-    GlTexture color;
-    int width = 0;
-    int height = 0;
-    void resize(int width, int height);
+  // A mesh drawn for this frame that may go to the ground layer.
+  struct GroundDraw {
+    std::shared_ptr<const Mesh> mesh;
+    glm::mat4 model;
+    Color color;
+    bool dashed;  // an attacking cone under the colour-blind palette
   };
-
-  // Whether the run-time transparent meshes lie flat enough, and the camera looks down enough,
-  // for the layer; their height when they do.
-  std::optional<float> layerHeight() const;
-  void drawLayered(GLuint target, float planeHeight, int width, int height, const Light& light);
+  bool looksDown() const { return std::abs(view_.forward.y) >= 0.3f; }
+  // The colour a flat, upward-facing surface of `color` takes under `light`.
+  static Color litFlat(Color color, const Light& light);
+  int drawGround(GLuint target, int width, int height, const Light& light);
+  // Noise rings and last-known markers into the ground layer; their counts into `stats`.
+  void addReadableGround(SceneStats& stats);
+  void advanceNoiseRings(const Readability* display, float scaledDelta);
   void collect(World& world);
   void collectFrameDraws(World& world);
   Light sceneLight(World& world) const;
@@ -102,17 +127,21 @@ class SceneRenderer {
   void useLit(const GlProgram& program, const Light& light) const;
   // The passes of a frame, in order; each returns its draw calls.
   int drawOpaque(const Light& light);
-  int drawTransparent(GLuint target, int width, int height, const Light& light);
+  int drawTransparent(GLuint target, int width, int height, const Light& light, SceneStats& stats);
   int drawInstanced(std::span<const Item> items, const Light& light);
   int drawShadows(const Light& light);
 
   GlProgram instanced_;
+  GlProgram bevelled_;
   GlProgram merged_;
   GlProgram shadow_;
-  GlProgram composite_;
-  GlVertexArray compositeQuad_;
-  GlBuffer compositeVertices_;
-  Layer layer_;
+  GroundLayer ground_;
+  AwarenessMarks marks_;
+  const Readability* display_ = nullptr;
+  DisplayOptions options_;
+  std::vector<NoiseRing> rings_;
+  SceneStats stats_;
+  std::vector<GroundDraw> groundDraws_;
   GlBuffer instances_;
   GlVertexArray shadowQuad_;
   GlBuffer shadowQuadVertices_;

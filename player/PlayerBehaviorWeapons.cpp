@@ -11,6 +11,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "platform/Readability.h"
 #include "platform/Transform.h"
 #include "platform/World.h"
 #include "player/PlayerBehavior.h"
@@ -152,6 +153,7 @@ void PlayerBehavior::MakeSound(const std::string& originalClip) {
 void PlayerBehavior::AlertEnemies(int radius) {
   const Transform& pivot = hitTestPivot ? *hitTestPivot : transform();
   const Vector3 playerPosition = transform().position();
+  if (auto* display = world().findService<Readability>()) display->showNoise({playerPosition, static_cast<float>(radius)});
   const std::vector<RaycastHit> hits =
       world().service<Physics>().sphereCastAll(pivot.position(), static_cast<float>(radius), pivot.up());
   for (const RaycastHit& hit : hits) {

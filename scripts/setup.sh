@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libstb-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri mesa-utils
+  tiled
 )
 
 missing=()

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "engine/scene/TiledMapImporter.h"
 #include "platform/Component.h"
 #include "platform/Material.h"
 #include "platform/Quote.h"
@@ -121,11 +123,18 @@ class SceneReader final : public FieldReader {
       const std::string where = "materials." + name;
       expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
       Color color(1.0f);
+      std::optional<Color> topColor;
       for (const auto& [key, value] : def.items()) {
-        if (key != "color") fail(where + "." + key, "unknown key " + quoteText(key) + " (expected color)");
-        readValue(where + ".color", [&, &value = value] { readField(value, color, *this); });
+        if (key != "color" && key != "topColor") {
+          fail(where + "." + key, "unknown key " + quoteText(key) + " (expected color, topColor)");
+        }
+        Color read(1.0f);
+        readValue(where + "." + key, [&, &value = value] { readField(value, read, *this); });
+        (key == "color" ? color : topColor.emplace()) = read;
       }
-      materials_[name] = std::make_shared<Material>(name, color);
+      auto material = std::make_shared<Material>(name, color);
+      if (topColor) material->setColor("_TopColor", *topColor);
+      materials_[name] = std::move(material);
     }
   }
 
@@ -273,9 +282,27 @@ class SceneReader final : public FieldReader {
   bool inTemplate_ = false;
 };
 
+// A map becomes a scene document first; what the loader then refuses in the map's own document
+// is named at the map's place it was made from.
+ScenePlaces loadMapInto(World& world, const std::filesystem::path& file) {
+  const ImportedMap imported = importTiledMap(file, world.assetsFolderFor(file));
+  ScenePlaces places;
+  try {
+    places = loadSceneDocument(world, imported.scene, file);
+  } catch (const SceneError& e) {
+    if (e.file() != file) throw;
+    throw SceneError(file, imported.mapPlaceOf(e.where()), e.fault());
+  }
+  for (auto& [component, place] : places) {
+    if (place.file == file) place.where = imported.mapPlaceOf(place.where);
+  }
+  return places;
+}
+
 }  // namespace
 
 ScenePlaces loadSceneInto(World& world, const std::filesystem::path& file) {
+  if (isTiledMapFile(file)) return loadMapInto(world, file);
   return loadSceneDocument(world, readJsonFile(file), file);
 }
 

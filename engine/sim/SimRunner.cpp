@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/scene/SceneLoader.h"
+#include "engine/scene/TiledMapImporter.h"
 #include "engine/sim/ArgumentChecks.h"
 #include "engine/sim/OutputFile.h"
 #include "engine/sim/Script.h"
@@ -31,7 +32,7 @@ SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>&
     if (buildList[i].name == scene) return {static_cast<int>(i), buildList[i].file};
   }
   const std::filesystem::path file(scene);
-  if (file.extension() == ".json") {
+  if (file.extension() == ".json" || isTiledMapFile(file)) {
     std::error_code ec;
     for (std::size_t i = 0; i < buildList.size(); ++i) {
       if (std::filesystem::equivalent(buildList[i].file, file, ec)) return {static_cast<int>(i), buildList[i].file};
@@ -39,7 +40,7 @@ SceneChoice chooseScene(const std::string& scene, const std::vector<SceneEntry>&
     refuseFolder(file, "--scene");
     return {-1, file};
   }
-  throw std::invalid_argument("no scene " + shownValue(scene) + ": give a build-list index, a scene name or a .json file");
+  throw std::invalid_argument("no scene " + shownValue(scene) + ": give a build-list index, a scene name, a .json scene or a .tmj map");
 }
 
 void writeDumpFile(World& world, const std::filesystem::path& file) {

@@ -13,7 +13,7 @@
 namespace furtif {
 
 struct SimOptions {
-  std::string scene = "0";  // build-list index, scene name, or a .json file
+  std::string scene = "0";  // build-list index, scene name, or a .json scene or .tmj map file
   long long frames = 60;
   float frameTime = 1.0f / 60.0f;
   std::uint32_t seed = 1;

@@ -1,5 +1,5 @@
 // Frame time of the desktop front end on this machine's renderer (Mesa's llvmpipe under Xvfb):
-// 100 animated characters, 100 view cones of 400 vertices rebuilt every frame, a full HUD.
+// 100 (or 20) animated guards with their view cones rebuilt every frame, a full HUD.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/default/front/front_bench
 //
@@ -19,6 +19,7 @@
 #include "front/FrontEnd.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
+#include "platform/Graphics.h"
 #include "platform/Light.h"
 #include "platform/MeshRenderer.h"
 #include "platform/UI.h"
@@ -26,33 +27,50 @@
 namespace furtif {
 namespace {
 
-// A guard's view cone: 100 quads (400 vertices) that breathe, rebuilt every frame as the
-// game's sight cone is.
+// A guard's view cone as the sight sensor makes it: a fan of 100 quads (4 vertices, 2
+// triangles each) over 240 degrees from 0.2 to 20, in world coordinates, some of its edges
+// pulled in as walls would, rebuilt every frame and drawn for that frame through Graphics.
 class BenchCone : public Component {
  public:
   float phase = 0.0f;
+  std::shared_ptr<Material> material;
 
  protected:
   void update() override {
     phase += world().time().delta();
-    Mesh& mesh = getComponent<MeshRenderer>()->mesh();
-    mesh.vertices.clear();
-    mesh.indices.clear();
+    if (!mesh_) mesh_ = std::make_shared<Mesh>();
     constexpr int quads = 100;
-    const float half = std::numbers::pi_v<float> * 2.0f / 3.0f;
+    constexpr float near = 0.2f;
+    constexpr float half = 120.0f * std::numbers::pi_v<float> / 180.0f;
+    const Vector3 origin = transform().position();
+    const Vector3 forward = transform().forward();
+    const float heading = std::atan2(forward.x, forward.z);
+    vertices_.clear();
+    indices_.clear();
+    auto edge = [&](int i) {
+      const float a = heading - half + 2.0f * half * static_cast<float>(i) / quads;
+      // A quarter of the fan reaches 20; the rest stops at a wall 7 to 13 away.
+      const float reach = (i / 25) % 4 == 1 ? 20.0f : 10.0f + 3.0f * std::sin(phase + static_cast<float>(i / 25));
+      const Vector3 d{std::sin(a), 0.0f, std::cos(a)};
+      return std::pair{origin + d * near, origin + d * reach};
+    };
     for (int i = 0; i < quads; ++i) {
-      const float a0 = -half + 2.0f * half * static_cast<float>(i) / quads;
-      const float a1 = -half + 2.0f * half * static_cast<float>(i + 1) / quads;
-      const float reach = 6.0f + 2.0f * std::sin(phase * 2.0f + static_cast<float>(i) * 0.2f);
-      const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-      mesh.vertices.push_back({std::sin(a0) * 0.2f, 0.0f, std::cos(a0) * 0.2f});
-      mesh.vertices.push_back({std::sin(a0) * reach, 0.0f, std::cos(a0) * reach});
-      mesh.vertices.push_back({std::sin(a1) * reach, 0.0f, std::cos(a1) * reach});
-      mesh.vertices.push_back({std::sin(a1) * 0.2f, 0.0f, std::cos(a1) * 0.2f});
-      mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      const auto [nearA, farA] = edge(i);
+      const auto [nearB, farB] = edge(i + 1);
+      const auto base = static_cast<std::uint32_t>(vertices_.size());
+      vertices_.insert(vertices_.end(), {nearA, farA, farB, nearB});
+      indices_.insert(indices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
     }
-    ++mesh.version;
+    mesh_->setVertices(vertices_);
+    mesh_->setIndices(indices_);
+    mesh_->recalculateNormals();
+    world().service<Graphics>().drawMesh(mesh_, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
   }
+
+ private:
+  std::shared_ptr<Mesh> mesh_;
+  std::vector<Vector3> vertices_;
+  std::vector<std::uint32_t> indices_;
 };
 FURTIF_COMPONENT(BenchCone)
 
@@ -75,7 +93,7 @@ class BenchWalker : public Component {
 };
 FURTIF_COMPONENT(BenchWalker)
 
-std::shared_ptr<Material> material(const char* name, Color color) { return std::make_shared<Material>(name, color); }
+std::shared_ptr<Material> material(std::string name, Color color) { return std::make_shared<Material>(std::move(name), color); }
 
 void addMesh(GameObject& object, MeshShape shape, std::shared_ptr<Material> mat) {
   auto& renderer = object.addComponent<MeshRenderer>();
@@ -83,7 +101,7 @@ void addMesh(GameObject& object, MeshShape shape, std::shared_ptr<Material> mat)
   renderer.setSharedMaterial(std::move(mat));
 }
 
-void buildLevel(World& world) {
+void buildLevel(World& world, int guards, bool cones) {
   auto& camera = world.createObject("Main Camera");
   camera.setTag("MainCamera");
   camera.transform().setPosition({0, 40, 0});
@@ -107,10 +125,11 @@ void buildLevel(World& world) {
 
   auto guard = material("Guard", {0.8f, 0.2f, 0.2f, 1});
   auto skin = material("Skin", {0.9f, 0.75f, 0.6f, 1});
-  auto cone = material("Cone", {1.0f, 0.9f, 0.3f, 0.35f});
+  const Color idle{0.0f, 0.8f, 0.2f, 0.3f};
+  const Color attack{0.9f, 0.1f, 0.1f, 0.35f};
   std::mt19937 random(7);
   std::uniform_real_distribution<float> spread(-45.0f, 45.0f);
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < guards; ++i) {
     auto& root = world.createObject("Enemy");
     root.transform().setPosition({spread(random), 1.0f, spread(random) * 0.6f});
     auto& animator = root.addComponent<Animator>();
@@ -125,13 +144,13 @@ void buildLevel(World& world) {
     head.transform().setLocalPosition({0, 0.75f, 0.1f});
     head.transform().setLocalScale({0.45f, 0.45f, 0.45f});
     addMesh(head, MeshShape::Sphere, skin);
-    auto& sight = world.createObject("Cone", &root.transform());
+    if (!cones) continue;
+    // The sensor sits on the guard's feet; its cone lies 0.1 above them.
+    auto& sight = world.createObject("Sight", &root.transform());
     sight.transform().setLocalPosition({0, -0.9f, 0});
-    auto& coneRenderer = sight.addComponent<MeshRenderer>();
-    coneRenderer.shape = MeshShape::Custom;
-    coneRenderer.castShadows = false;
-    coneRenderer.setSharedMaterial(cone);
-    sight.addComponent<BenchCone>().phase = static_cast<float>(i);
+    auto& coneOf = sight.addComponent<BenchCone>();
+    coneOf.phase = static_cast<float>(i);
+    coneOf.material = material("Cone" + std::to_string(i), i % 3 == 0 ? attack : idle);
   }
 }
 
@@ -182,7 +201,7 @@ void FrontEndFrame(benchmark::State& state) {
     state.SkipWithError((std::string("no display; run under xvfb-run: ") + e.what()).c_str());
     return;
   }
-  buildLevel(world);
+  buildLevel(world, static_cast<int>(state.range(0)), state.range(1) != 0);
   buildHud(world);
   Text* score = world.find("HUD/Label")->getComponent<Text>();
   int frame = 0;
@@ -214,7 +233,16 @@ void FrontEndFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(FrontEndFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(FrontEndFrame)
+    ->ArgNames({"guards", "cones"})
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Args({20, 1})
+    ->Args({20, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
 }  // namespace furtif

@@ -196,3 +196,25 @@ TEST_F(ShapeTest, AViewConeShowsForTheFramesItIsDrawn) {
 
 }  // namespace
 }  // namespace furtif::test
+
+namespace furtif::test {
+namespace {
+
+// A wall's material gives its top its own colour ("topColor" in the scene file), and the top
+// lights up along its rim with a dark line at its very edge, so a wall reads as raised.
+TEST_F(ShapeTest, WallTopsTakeTheirTopColourWithALitRim) {
+  open("Walls.json");
+  run(1);
+  const Rgb middle = pixel(160, 120);
+  EXPECT_GT(middle.r, 200);
+  EXPECT_GT(middle.g, 130);
+  EXPECT_LT(middle.b, 80);
+  // The wall spans x -2..2 (48 px up and down the screen) and z -1..1 (24 px either side).
+  const Rgb rim = pixel(160 + 24 - 3, 120);
+  EXPECT_GT(rim.r + rim.g + rim.b, middle.r + middle.g + middle.b + 20);
+  const Rgb edge = pixel(160 + 23, 120);
+  EXPECT_LT(edge.r + edge.g + edge.b, middle.r + middle.g + middle.b);
+}
+
+}  // namespace
+}  // namespace furtif::test

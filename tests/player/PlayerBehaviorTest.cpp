@@ -15,6 +15,7 @@
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/GameSettings.h"
+#include "platform/Readability.h"
 #include "platform/Rigidbody.h"
 #include "platform/Transform.h"
 #include "platform/VirtualInput.h"
@@ -272,6 +273,29 @@ TEST_F(PlayerTest, TheSilencedPistolAimsExactlyAndItsNoiseIsALine) {
   EXPECT_EQ(shots(), 1);  // still heard by the player
   EXPECT_EQ(enemy("Enemy1")->state(), NPC_EnemyState::INSPECT);  // on the pivot's up line
   EXPECT_NE(enemy("Enemy3")->state(), NPC_EnemyState::INSPECT);
+}
+
+// Every shot tells the display how far it was heard, for the noise ring; the knife and the
+// silenced pistol make none.
+TEST_F(PlayerTest, EachShotShowsItsNoiseRadius) {
+  struct Case {
+    const char* weapon;
+    std::optional<float> radius;
+  };
+  const Case cases[] = {{"couteau", std::nullopt}, {"gun", 20.0f},     {"mitraillette", 30.0f}, {"ak47", 40.0f},
+                        {"shotgun", 50.0f},        {"bazooka", 70.0f}, {"silencieux", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weapon);
+    load("gunmitrailletteak47shotgunbazookasilencieux", c.weapon);
+    player().HitButtonA();
+    const std::span<const Noise> noises = w->service<Readability>().noises();
+    ASSERT_EQ(noises.size(), c.radius ? 1u : 0u);
+    if (!c.radius) continue;
+    EXPECT_FLOAT_EQ(noises[0].radius, *c.radius);
+    EXPECT_EQ(noises[0].position, object("Player").transform().position());
+    w.run(1, dt);
+    EXPECT_TRUE(w->service<Readability>().noises().empty()) << "one frame's report";
+  }
 }
 
 TEST_F(PlayerTest, TheKnifeStrikesFromThePivotsPoseAFifthOfASecondLater) {

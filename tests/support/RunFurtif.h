@@ -14,6 +14,9 @@ struct RunResult {
 };
 
 RunResult runFurtif(const std::vector<std::string>& args);
+// Any program by its path, with `environment` ("NAME=value") added to this process's.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment = {});
 std::string readText(const std::string& file);
 
 }  // namespace furtif::test
