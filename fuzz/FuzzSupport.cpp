@@ -54,8 +54,9 @@ std::filesystem::path freshStore() {
 }
 
 std::unique_ptr<World> makeWorld(Preferences& prefs, std::uint32_t seed) {
-  return std::make_unique<World>(
-      WorldOptions{.seed = seed, .preferences = &prefs, .logEcho = nullptr, .buildList = shippedBuildList()});
+  return std::make_unique<World>(WorldOptions{.seed = seed, .preferences = &prefs, .logEcho = nullptr,
+                                              .buildList = shippedBuildList(),
+                                              .assets = std::filesystem::path(FURTIF_ASSETS_DIR)});
 }
 
 FuzzWorld::FuzzWorld(std::uint32_t seed)

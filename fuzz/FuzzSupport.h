@@ -22,7 +22,7 @@ std::filesystem::path writeInput(const std::string& name, const std::uint8_t* da
 // The path of an empty preferences store in the scratch folder (any earlier one removed).
 std::filesystem::path freshStore();
 
-// A world as `furtif sim` makes it: the shipped build list, a silent log.
+// A world as `furtif sim` makes it: the shipped build list and its prefabs, a silent log.
 std::unique_ptr<World> makeWorld(Preferences& prefs, std::uint32_t seed = 1);
 
 // Such a world on a fresh store.

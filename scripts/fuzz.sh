@@ -10,10 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(scene script settings prefs)
-# Inputs per target in CI, about a minute each here: a scene input loads a level, a preferences
-# input half the time too; a settings input costs almost nothing.
-declare -A ci_runs=([scene]=3000 [script]=3000 [settings]=20000 [prefs]=1500)
+all_targets=(scene tiled script settings prefs)
+# Inputs per target in CI, at most about a minute each here: a scene or map input loads a
+# level, a preferences input half the time too; a settings input costs almost nothing.
+declare -A ci_runs=([scene]=3000 [tiled]=3000 [script]=3000 [settings]=20000 [prefs]=1500)
 
 ci=0
 runs=1000000
@@ -37,6 +37,7 @@ cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
 seed_sources() {
   case "$1" in
     scene) echo assets/scenes/*.json tests/fixtures/scenes/*.json tests/fixtures/physics/*.json fuzz/seeds/scene/* ;;
+    tiled) echo tests/fixtures/levels/*.tmj $(find assets -name '*.tmj') fuzz/seeds/tiled/* ;;
     script) echo assets/scripts/*.json fuzz/seeds/script/* ;;
     settings) echo assets/settings.json fuzz/seeds/settings/* ;;
     prefs) echo fuzz/seeds/prefs/* ;;

@@ -35,6 +35,41 @@ TEST(FuzzSeeds, ScenesLoadAndRunOrAreRefused) {
   }
 }
 
+// As the map target does: the map beside the fixture tileset, the prefabs from the shipped
+// assets (here through links in the folder above the map's, where a world looks for them). The
+// fixture map loads there, so the seeds reach the importer.
+TEST(FuzzSeeds, MapsLoadAndRunOrAreRefused) {
+  namespace fs = std::filesystem;
+  test::TempFolder folder;
+  for (const auto& entry : fs::directory_iterator(test::asset(""))) {
+    fs::create_symlink(entry.path(), folder / entry.path().filename().string());
+  }
+  fs::create_directory(folder / "maps");
+  for (const auto& entry : fs::directory_iterator(test::fixture("levels"))) {
+    if (entry.path().extension() != ".tmj") fs::copy_file(entry.path(), folder / "maps" / entry.path().filename().string());
+  }
+  const auto map = folder / "maps" / "map.tmj";
+  fs::copy_file(test::fixture("levels/corners.tmj"), map);
+  {
+    test::TestWorld w;
+    w->loadSceneFileNow(map);
+    EXPECT_GT(w->objects().size(), 10u);
+  }
+  const auto seeds = seedsOf("tiled");
+  ASSERT_FALSE(seeds.empty());
+  for (const auto& file : seeds) {
+    SCOPED_TRACE(file.filename().string());
+    fs::copy_file(file, map, fs::copy_options::overwrite_existing);
+    test::TestWorld w;
+    try {
+      w->loadSceneFileNow(map);
+    } catch (const SceneError&) {
+      continue;
+    }
+    w.run(3, 1.0f / 60.0f);
+  }
+}
+
 TEST(FuzzSeeds, ScriptsReadOrAreRefused) {
   const auto seeds = seedsOf("script");
   ASSERT_FALSE(seeds.empty());
