@@ -27,7 +27,7 @@ struct WebResponse {
 class WebClient : public WorldService {
  public:
   using WorldService::WorldService;
-  // A GET following redirects; the body is discarded. Never throws.
+  // A GET following redirects; the body is not read (the transfer ends where it starts). Never throws.
   virtual WebResponse get(const WebRequest& request) = 0;
 };
 

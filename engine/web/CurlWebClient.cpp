@@ -9,7 +9,12 @@
 namespace furtif {
 namespace {
 
-size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
+// Only the status is wanted: the transfer stops at the first byte of the final body, so a huge
+// or endless body costs nothing. (curl skips the bodies of redirects it follows by itself.)
+size_t stopAtBody(char*, size_t, size_t, void* bodyStarted) {
+  *static_cast<bool*>(bodyStarted) = true;
+  return 0;
+}
 
 struct EasyDeleter {
   const CurlLibrary* curl;
@@ -19,7 +24,8 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 // Every option is checked: a libcurl built without one of them must fail the request, never
 // quietly drop the scheme restriction or the time-out.
-CURLcode setOptions(const CurlLibrary& library, CURL* curl, const WebRequest& request, char* errorBuffer) {
+CURLcode setOptions(const CurlLibrary& library, CURL* curl, const WebRequest& request, char* errorBuffer,
+                    bool* bodyStarted) {
   CURLcode code = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
     if (code == CURLE_OK) code = library.easySetopt(curl, option, value);
@@ -33,7 +39,8 @@ CURLcode setOptions(const CurlLibrary& library, CURL* curl, const WebRequest& re
   set(CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
   set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_WRITEFUNCTION, discardBody);
+  set(CURLOPT_WRITEFUNCTION, stopAtBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(bodyStarted));
   set(CURLOPT_USERAGENT, "furtif/1.0");
   return code;
 }
@@ -61,8 +68,10 @@ WebResponse CurlWebClient::get(const WebRequest& request) {
     return response;
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  CURLcode code = setOptions(*library, curl.get(), request, errorBuffer);
+  bool bodyStarted = false;
+  CURLcode code = setOptions(*library, curl.get(), request, errorBuffer, &bodyStarted);
   if (code == CURLE_OK) code = library->easyPerform(curl.get());
+  if (code == CURLE_WRITE_ERROR && bodyStarted) code = CURLE_OK;
 
   char* effectiveUrl = nullptr;
   if (library->easyGetinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {

@@ -35,7 +35,7 @@ TEST_F(WebClientTest, ReportsTheFinalStatusOfEveryAnswer) {
   };
   for (const Case& c : {Case{"/status/200", 200}, Case{"/status/204", 204}, Case{"/status/299", 299},
                         Case{"/status/404", 404}, Case{"/status/500", 500}, Case{"/hop/3/200", 200},
-                        Case{"/hop/2/404", 404}, Case{"/hop/10/200", 200}}) {
+                        Case{"/hop/2/404", 404}, Case{"/hop/10/200", 200}, Case{"/moved", 200}}) {
     SCOPED_TRACE(c.path);
     WebResponse response = get(server_->url(c.path));
     EXPECT_TRUE(response.answered()) << response.error;
@@ -48,10 +48,10 @@ TEST_F(WebClientTest, AChainOfRedirectsEndsWhereItLands) {
   EXPECT_EQ(response.finalUrl, server_->url("/status/200"));
 }
 
-TEST_F(WebClientTest, RefusesWhatIsNotAPlainWebAnswer) {
-  for (const std::string& url : {server_->url("/to-ftp"), server_->url("/to-file"), server_->url("/loop"),
-                                 server_->url("/hop/11/200"), std::string("file:///etc/hostname"),
-                                 std::string("ftp://127.0.0.1/"), std::string("not a url"), std::string("")}) {
+// Hostile servers (redirect loops, other schemes, hangs...): HostileServerTest.cpp.
+TEST_F(WebClientTest, RefusesWhatIsNotAPlainWebAddress) {
+  for (const std::string& url : {std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/"),
+                                 std::string("not a url"), std::string("")}) {
     SCOPED_TRACE(url);
     WebResponse response = get(url);
     EXPECT_FALSE(response.answered());
@@ -64,17 +64,6 @@ TEST_F(WebClientTest, AClosedPortFailsAtOnce) {
   WebResponse response = get(test::closedPortUrl());
   EXPECT_FALSE(response.answered());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-}
-
-TEST_F(WebClientTest, AServerThatNeverAnswersFailsAfterTheTimeOut) {
-  test::SilentServer silent;
-  auto start = std::chrono::steady_clock::now();
-  WebResponse response = get("http://127.0.0.1:" + std::to_string(silent.port()) + "/", 5000);
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(response.answered());
-  EXPECT_EQ(response.status, 0);
-  EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
-  EXPECT_LT(elapsed, std::chrono::seconds(30));
 }
 
 }  // namespace
