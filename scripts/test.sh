@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: once optimised, once under
-# the address and undefined-behaviour sanitizers; then builds the fuzz targets with clang and
-# runs each for a few thousand inputs (scripts/fuzz.sh --ci). Prints a failing test's output,
+# the address and undefined-behaviour sanitizers; the level bot plays every level twice
+# (scripts/bot_check.sh); then builds the fuzz targets with clang and runs each for a few
+# thousand inputs (scripts/fuzz.sh --ci). Prints a failing test's output,
 # then one line per suite; exits non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,10 @@ run_tests() {
 }
 
 run_tests default
+if ! bash scripts/bot_check.sh; then
+  echo "test: FAILED: the level bot did not clear every level, or two of its runs differ"
+  status=1
+fi
 run_tests asan
 if ! bash scripts/fuzz.sh --ci; then
   echo "test: FAILED: a fuzz target found an input that breaks it (build/fuzz/findings/)"
