@@ -69,7 +69,7 @@ std::vector<SoakSample> soakArena(const SoakOptions& options, const std::functio
                .buildList = loadBuildList(asset("scenes.json"))});
   // Should the player fall, the revive flow's connectivity check fails at once on this machine.
   world.service<Settings>().setGame({.connectivityUrl = "http://127.0.0.1:9/"});
-  world.loadScene("Niveau2");
+  world.loadScene("Arene");
   world.step(frameTime);  // the load happens at the end of the first frame
 
   std::vector<SoakSample> samples;
