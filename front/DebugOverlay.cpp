@@ -2,33 +2,13 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "front/VertexColorShader.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 
 namespace furtif::front {
 
-namespace {
-
-const char* vertexSource = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec4 vColor;
-void main() {
-  vColor = aColor;
-  gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* fragmentSource = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
-}  // namespace
-
-DebugOverlay::DebugOverlay() : program_("debug lines", vertexSource, fragmentSource) {
+DebugOverlay::DebugOverlay() : program_("debug lines", vertex_color_shader::vertex, vertex_color_shader::fragment) {
   vao_ = makeVertexArray();
   buffer_ = makeBuffer();
   glBindVertexArray(vao_.id());

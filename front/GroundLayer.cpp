@@ -8,26 +8,11 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "front/VertexColorShader.h"
+
 namespace furtif::front {
 
 namespace {
-
-const char* fillVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec4 vColor;
-void main() {
-  vColor = aColor;
-  gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* fillFragment = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
 
 const char* compositeVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -74,7 +59,7 @@ constexpr std::size_t weldWindow = 4;
 }  // namespace
 
 GroundLayer::GroundLayer()
-    : fill_("ground layer", fillVertex, fillFragment), composite_("ground layer composite", compositeVertex, compositeFragment) {
+    : fill_("ground layer", vertex_color_shader::vertex, vertex_color_shader::fragment), composite_("ground layer composite", compositeVertex, compositeFragment) {
   vao_ = makeVertexArray();
   vertices_ = makeBuffer();
   indexBuffer_ = makeBuffer();

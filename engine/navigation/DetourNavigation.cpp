@@ -231,6 +231,40 @@ BakeStatus sizeGrid(const BakeGeometry& geometry, rcConfig& cfg) {
   return BakeStatus::success();
 }
 
+// Detour's data for one tile (tx, ty) of Recast's meshes; false when Detour refuses them.
+bool detourTileData(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg,
+                    const NavMeshSettings& settings, int tx, int ty, std::vector<unsigned char>& out) {
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
+  params.walkableHeight = settings.agentHeight;
+  params.walkableRadius = settings.agentRadius;
+  params.walkableClimb = settings.agentClimb;
+  params.tileX = tx;
+  params.tileY = ty;
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* navData = nullptr;
+  int navDataSize = 0;
+  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) return false;
+  out.assign(navData, navData + navDataSize);
+  dtFree(navData);
+  return true;
+}
+
 }  // namespace
 
 BakeStatus BakeStatus::refused(const Collider& culprit, std::string fault) {
@@ -387,38 +421,10 @@ TileResult bakeTile(const BakeGeometry& geometry, const rcConfig& whole, const N
   if (result.status = buildPolygons(b); !result.status.ok()) return result;
   if (b.polyMesh->npolys == 0) return result;
   const rcPolyMesh& pmesh = *b.polyMesh;
-  const rcPolyMeshDetail& dmesh = *b.detail;
-  dtNavMeshCreateParams params{};
-  params.verts = pmesh.verts;
-  params.vertCount = pmesh.nverts;
-  params.polys = pmesh.polys;
-  params.polyAreas = pmesh.areas;
-  params.polyFlags = pmesh.flags;
-  params.polyCount = pmesh.npolys;
-  params.nvp = pmesh.nvp;
-  params.detailMeshes = dmesh.meshes;
-  params.detailVerts = dmesh.verts;
-  params.detailVertsCount = dmesh.nverts;
-  params.detailTris = dmesh.tris;
-  params.detailTriCount = dmesh.ntris;
-  params.walkableHeight = settings.agentHeight;
-  params.walkableRadius = settings.agentRadius;
-  params.walkableClimb = settings.agentClimb;
-  params.tileX = tx;
-  params.tileY = ty;
-  rcVcopy(params.bmin, pmesh.bmin);
-  rcVcopy(params.bmax, pmesh.bmax);
-  params.cs = b.cfg.cs;
-  params.ch = b.cfg.ch;
-  params.buildBvTree = true;
-  unsigned char* navData = nullptr;
-  int navDataSize = 0;
-  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
+  if (!detourTileData(pmesh, *b.detail, b.cfg, settings, tx, ty, result.data)) {
     result.status = BakeStatus::failed("bake failed (Detour data)");
     return result;
   }
-  result.data.assign(navData, navData + navDataSize);
-  dtFree(navData);
   result.polygons = pmesh.npolys;
   return result;
 }
@@ -543,32 +549,7 @@ BakeStatus DetourNavigation::bakeSteps() {
 
 BakeStatus DetourNavigation::createDetourMesh(const rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh,
                                               const rcConfig& cfg, std::vector<unsigned char>& tileData) {
-  dtNavMeshCreateParams params{};
-  params.verts = pmesh.verts;
-  params.vertCount = pmesh.nverts;
-  params.polys = pmesh.polys;
-  params.polyAreas = pmesh.areas;
-  params.polyFlags = pmesh.flags;
-  params.polyCount = pmesh.npolys;
-  params.nvp = pmesh.nvp;
-  params.detailMeshes = dmesh.meshes;
-  params.detailVerts = dmesh.verts;
-  params.detailVertsCount = dmesh.nverts;
-  params.detailTris = dmesh.tris;
-  params.detailTriCount = dmesh.ntris;
-  params.walkableHeight = settings_.agentHeight;
-  params.walkableRadius = settings_.agentRadius;
-  params.walkableClimb = settings_.agentClimb;
-  rcVcopy(params.bmin, pmesh.bmin);
-  rcVcopy(params.bmax, pmesh.bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-  unsigned char* navData = nullptr;
-  int navDataSize = 0;
-  if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) return BakeStatus::failed("bake failed (Detour data)");
-  tileData.assign(navData, navData + navDataSize);
-  dtFree(navData);
+  if (!detourTileData(pmesh, dmesh, cfg, settings_, 0, 0, tileData)) return BakeStatus::failed("bake failed (Detour data)");
   // One tile over the whole level, as Detour's single-tile set-up lays it out.
   const auto* header = reinterpret_cast<const dtMeshHeader*>(tileData.data());
   dtNavMeshParams meshParams{};

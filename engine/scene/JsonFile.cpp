@@ -166,4 +166,13 @@ Json parseJsonText(std::string_view text, const std::filesystem::path& file) {
 
 Json readJsonFile(const std::filesystem::path& file) { return parseJsonText(readBounded(file), file); }
 
+const char* jsonKindOf(const Json& value) {
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "an array";
+  if (value.is_string()) return "a string";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_null()) return "null";
+  return "a number";
+}
+
 }  // namespace furtif

@@ -30,4 +30,8 @@ Json readJsonFile(const std::filesystem::path& file);
 // The same for text already in memory; `file` names it in messages.
 Json parseJsonText(std::string_view text, const std::filesystem::path& file);
 
+// What a value is, as messages say it: "an object", "an array", "a string", "a boolean", "null",
+// "a number".
+const char* jsonKindOf(const Json& value);
+
 }  // namespace furtif

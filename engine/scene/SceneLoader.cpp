@@ -14,15 +14,6 @@ namespace furtif {
 
 namespace {
 
-const char* kindOf(const Json& value) {
-  if (value.is_object()) return "an object";
-  if (value.is_array()) return "an array";
-  if (value.is_string()) return "a string";
-  if (value.is_boolean()) return "a boolean";
-  if (value.is_null()) return "null";
-  return "a number";
-}
-
 // How a reference reads in a message: the path or template name, quoted.
 std::string describeReference(const Json& value) {
   if (value.is_string()) return quoteText(value.get_ref<const std::string&>());
@@ -43,7 +34,7 @@ class SceneReader final : public FieldReader {
   }
 
   void load(const Json& root) {
-    expect(root.is_object(), "", std::string("expected an object at the top, found ") + kindOf(root));
+    expect(root.is_object(), "", std::string("expected an object at the top, found ") + jsonKindOf(root));
     for (const auto& [key, value] : root.items()) {
       if (key != "settings" && key != "materials" && key != "objects" && key != "templates") {
         fail(key, "unknown key " + quoteText(key) + " (expected settings, materials, objects, templates)");
@@ -68,7 +59,7 @@ class SceneReader final : public FieldReader {
       if (!found) throw FieldError("dangling reference: no template " + quoteText(name));
       return found;
     }
-    if (!value.is_string()) throw FieldError(std::string("expected an object path, found ") + kindOf(value));
+    if (!value.is_string()) throw FieldError(std::string("expected an object path, found ") + jsonKindOf(value));
     const auto path = value.get<std::string>();
     GameObject* found = inTemplate_ ? world_.findTemplate(path) : nullptr;
     if (!found) found = world_.find(path);
@@ -88,7 +79,7 @@ class SceneReader final : public FieldReader {
 
   std::shared_ptr<Material> resolveMaterial(const Json& value) override {
     if (value.is_null()) return nullptr;
-    if (!value.is_string()) throw FieldError(std::string("expected a material name, found ") + kindOf(value));
+    if (!value.is_string()) throw FieldError(std::string("expected a material name, found ") + jsonKindOf(value));
     auto it = materials_.find(value.get<std::string>());
     if (it == materials_.end()) {
       throw FieldError("dangling reference: no material " + quoteText(value.get<std::string>()) + " in \"materials\"");
@@ -121,7 +112,7 @@ class SceneReader final : public FieldReader {
     expect(materials.is_object(), "materials", "expected an object of materials by name");
     for (const auto& [name, def] : materials.items()) {
       const std::string where = "materials." + name;
-      expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
+      expect(def.is_object(), where, std::string("expected an object, found ") + jsonKindOf(def));
       Color color(1.0f);
       std::optional<Color> topColor;
       for (const auto& [key, value] : def.items()) {
@@ -164,14 +155,14 @@ class SceneReader final : public FieldReader {
   }
 
   void createList(const Json& list, const std::string& where, bool templates) {
-    expect(list.is_array(), where, std::string("expected an array of objects, found ") + kindOf(list));
+    expect(list.is_array(), where, std::string("expected an array of objects, found ") + jsonKindOf(list));
     for (std::size_t i = 0; i < list.size(); ++i) {
       createObject(list[i], where + "[" + std::to_string(i) + "]", nullptr, templates);
     }
   }
 
   void createObject(const Json& def, const std::string& where, Transform* parent, bool asTemplate) {
-    expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
+    expect(def.is_object(), where, std::string("expected an object, found ") + jsonKindOf(def));
     static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                   "components", "children"};
     for (const auto& [key, value] : def.items()) {
@@ -233,7 +224,7 @@ class SceneReader final : public FieldReader {
   }
 
   void addComponent(GameObject& object, const Json& def, const std::string& where, bool inTemplate) {
-    expect(def.is_object(), where, std::string("expected an object, found ") + kindOf(def));
+    expect(def.is_object(), where, std::string("expected an object, found ") + jsonKindOf(def));
     for (const auto& [key, value] : def.items()) {
       if (key != "type" && key != "enabled" && key != "fields") {
         fail(where + "." + key, "unknown key " + quoteText(key) + " (expected type, enabled, fields)");

@@ -7,19 +7,6 @@
 
 namespace furtif {
 
-namespace {
-
-const char* kindOf(const Json& value) {
-  if (value.is_object()) return "an object";
-  if (value.is_array()) return "an array";
-  if (value.is_string()) return "a string";
-  if (value.is_boolean()) return "a boolean";
-  if (value.is_null()) return "null";
-  return "a number";
-}
-
-}  // namespace
-
 const Json* TiledJson::find(const Json& object, std::string_view key) const {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
@@ -33,19 +20,19 @@ const Json& TiledJson::require(const Json& object, std::string_view key, const s
 }
 
 const Json& TiledJson::requireObject(const Json& value, const std::string& where) const {
-  if (!value.is_object()) fail(where, std::string("expected an object, found ") + kindOf(value));
+  if (!value.is_object()) fail(where, std::string("expected an object, found ") + jsonKindOf(value));
   return value;
 }
 
 const Json& TiledJson::array(const Json& object, std::string_view key, const std::string& where) const {
   const Json& value = require(object, key, where);
-  if (!value.is_array()) fail(member(where, key), std::string("expected an array, found ") + kindOf(value));
+  if (!value.is_array()) fail(member(where, key), std::string("expected an array, found ") + jsonKindOf(value));
   return value;
 }
 
 std::string TiledJson::text(const Json& object, std::string_view key, const std::string& where) const {
   const Json& value = require(object, key, where);
-  if (!value.is_string()) fail(member(where, key), std::string("expected a string, found ") + kindOf(value));
+  if (!value.is_string()) fail(member(where, key), std::string("expected a string, found ") + jsonKindOf(value));
   return value.get<std::string>();
 }
 
