@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/scene/SceneError.h"
 #include "engine/scene/SceneLoader.h"
 
 namespace furtif::fuzz {
@@ -64,6 +65,18 @@ FuzzWorld::FuzzWorld(std::uint32_t seed)
 
 void run(World& world, int frames) {
   for (int i = 0; i < frames; ++i) world.step(1.0f / 60.0f);
+}
+
+int loadAndRunScene(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  const auto file = writeInput(name, data, size);
+  FuzzWorld w;
+  try {
+    w.world->loadSceneFileNow(file);
+  } catch (const SceneError&) {
+    return 0;
+  }
+  run(*w.world, 3);
+  return 0;
 }
 
 }  // namespace furtif::fuzz

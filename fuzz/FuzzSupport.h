@@ -35,4 +35,8 @@ struct FuzzWorld {
 // Steps `frames` frames of 1/60 s.
 void run(World& world, int frames);
 
+// One input taken as the scene file `name` (a scene or a map): it loads and runs a few frames,
+// or is refused with a SceneError. Anything else escapes to the fuzzer as a finding.
+int loadAndRunScene(const std::string& name, const std::uint8_t* data, std::size_t size);
+
 }  // namespace furtif::fuzz

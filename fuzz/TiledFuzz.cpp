@@ -3,7 +3,6 @@
 // reaches the importer's tile and object code; the world takes prefabs from the shipped assets.
 #include <filesystem>
 
-#include "engine/scene/SceneError.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -18,14 +17,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace furtif;
-  const auto file = fuzz::writeInput("map.tmj", data, size);
-  fuzz::FuzzWorld w;
-  try {
-    w.world->loadSceneFileNow(file);
-  } catch (const SceneError&) {
-    return 0;
-  }
-  fuzz::run(*w.world, 3);
-  return 0;
+  return furtif::fuzz::loadAndRunScene("map.tmj", data, size);
 }
