@@ -1,13 +1,11 @@
 """The level checks of scripts/make_levels.py refuse what a player could not clear: a table of
 small sketches, each with the fault it must be refused for (and one that passes)."""
-import importlib.util
 import pathlib
+import sys
 import unittest
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "make_levels.py"
-spec = importlib.util.spec_from_file_location("make_levels", SCRIPT)
-ml = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(ml)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+import make_levels as ml  # noqa: E402  (the scripts folder is not a package)
 
 ROOM = """
 ##########
