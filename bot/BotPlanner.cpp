@@ -102,13 +102,17 @@ Intent BotPlanner::skirmish(const WorldView& view, Point me) {
 
 // Guards strike and fire straight ahead even unseeing, and a knife's sweep runs on through walls
 // and props: the band along where a guard faces is no place to stand.
+// A gate's newcomer faces the way the first one did and strikes at once: those lines stay.
 bool BotPlanner::inLineOfFire(const WorldView& view, Point p) const {
-  return std::any_of(view.guards.begin(), view.guards.end(), [&](const GuardView& guard) {
+  const auto inLane = [&](const GuardView& guard, float width) {
     const Point offset = p - guard.position;
     const float ahead = glm::dot(offset, guard.forward);
     const float aside = std::abs(offset.x * guard.forward.y - offset.y * guard.forward.x);
-    return ahead > -settings_.fireLaneWidth && aside < settings_.fireLaneWidth;
-  });
+    return ahead > -width && aside < width;
+  };
+  const float width = settings_.fireLaneWidth;
+  return std::any_of(view.guards.begin(), view.guards.end(), [&](const GuardView& g) { return inLane(g, width); }) ||
+         std::any_of(openings_.begin(), openings_.end(), [&](const GuardView& g) { return inLane(g, width); });
 }
 
 // Out of a guard's line of fire by the shortest way across it, firing the while if one is in sight.
@@ -157,7 +161,7 @@ void BotPlanner::rememberArrivals(const WorldView& view) {
   for (const GuardView& guard : view.guards) {
     const auto near = [&](Point p) { return distance(p, guard.position) < 2.0f; };
     if (std::any_of(lastGuards_.begin(), lastGuards_.end(), near)) continue;
-    if (std::none_of(arrivals_.begin(), arrivals_.end(), near)) arrivals_.push_back(guard.position), cover_.reset();
+    if (std::none_of(arrivals_.begin(), arrivals_.end(), near)) arrivals_.push_back(guard.position), openings_.push_back(guard), cover_.reset();
   }
   lastGuards_.clear();
   for (const GuardView& guard : view.guards) lastGuards_.push_back(guard.position);

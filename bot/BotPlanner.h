@@ -73,6 +73,7 @@ class BotPlanner {
   int sidestepSide_ = 1;
   // Where guards were first seen (the arena's gates), and the hiding place from them.
   std::vector<Point> arrivals_;
+  std::vector<GuardView> openings_;  // the first guard of each gate as it came in
   std::vector<Point> lastGuards_;
   std::optional<Point> cover_;
   int framesSinceCover_ = 0;
