@@ -1,6 +1,7 @@
 #include "bot/BotPlanner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace furtif::bot {
@@ -35,7 +36,8 @@ Intent BotPlanner::decide(const WorldView& view, float deltaSeconds) {
   if (auto defence = defendAgainst(view, me)) {
     intent = *defence;
   } else if (settings_.fightOnSight) {
-    intent = view.guards.empty() ? takeCover(view, me) : skirmish(view, me);
+    if (auto away = dodge(view, me)) intent = *away;
+    else intent = fireAtNearestInSight(view, me) ? skirmish(view, me) : takeCover(view, me);
   } else if (!view.guards.empty()) {
     intent = huntGuards(view, me, deltaSeconds);
   } else {
@@ -98,6 +100,45 @@ Intent BotPlanner::skirmish(const WorldView& view, Point me) {
   return intent;
 }
 
+// Guards strike and fire straight ahead even unseeing, and a knife's sweep runs on through walls
+// and props: the band along where a guard faces is no place to stand.
+// A gate's newcomer faces the way the first one did and strikes at once: those lines stay.
+bool BotPlanner::inLineOfFire(const WorldView& view, Point p) const {
+  const auto inLane = [&](const GuardView& guard, float width) {
+    const Point offset = p - guard.position;
+    const float ahead = glm::dot(offset, guard.forward);
+    const float aside = std::abs(offset.x * guard.forward.y - offset.y * guard.forward.x);
+    return ahead > -width && aside < width;
+  };
+  const float width = settings_.fireLaneWidth;
+  return std::any_of(view.guards.begin(), view.guards.end(), [&](const GuardView& g) { return inLane(g, width); }) ||
+         std::any_of(openings_.begin(), openings_.end(), [&](const GuardView& g) { return inLane(g, width); });
+}
+
+// Out of a guard's line of fire by the shortest way across it, firing the while if one is in sight.
+std::optional<Intent> BotPlanner::dodge(const WorldView& view, Point me) {
+  if (!inLineOfFire(view, me)) return std::nullopt;
+  constexpr float step = 1.0f;
+  std::optional<Point> best;
+  float bestScore = std::numeric_limits<float>::max();
+  for (int i = 0; i < 16; ++i) {
+    const float angle = static_cast<float>(i) * 0.3926991f;
+    const Point direction{std::cos(angle), std::sin(angle)};
+    // The first clear point along the direction, as near as can be.
+    for (float along = step; along <= 3.0f * settings_.fireLaneWidth; along += step) {
+      const Point p = me + direction * along;
+      if (!grid_.walkable(p) || nearExit(view, p)) break;
+      if (inLineOfFire(view, p)) continue;
+      if (along < bestScore) bestScore = along, best = direction;
+      break;
+    }
+  }
+  Intent intent;
+  if (best) intent.move = *best;
+  if (auto shot = fireAtNearestInSight(view, me)) intent.aim = shot->aim, intent.weapon = shot->weapon;
+  return intent;
+}
+
 // The arena is for staying in: its exit is kept clear of.
 bool BotPlanner::nearExit(const WorldView& view, Point p) const {
   constexpr float exitClearance = 3.0f;
@@ -120,7 +161,7 @@ void BotPlanner::rememberArrivals(const WorldView& view) {
   for (const GuardView& guard : view.guards) {
     const auto near = [&](Point p) { return distance(p, guard.position) < 2.0f; };
     if (std::any_of(lastGuards_.begin(), lastGuards_.end(), near)) continue;
-    if (std::none_of(arrivals_.begin(), arrivals_.end(), near)) arrivals_.push_back(guard.position), cover_.reset();
+    if (std::none_of(arrivals_.begin(), arrivals_.end(), near)) arrivals_.push_back(guard.position), openings_.push_back(guard), cover_.reset();
   }
   lastGuards_.clear();
   for (const GuardView& guard : view.guards) lastGuards_.push_back(guard.position);
@@ -130,7 +171,7 @@ void BotPlanner::rememberArrivals(const WorldView& view) {
 Intent BotPlanner::takeCover(const WorldView& view, Point me) {
   constexpr float coverReach = 12.0f;
   if (arrivals_.empty()) return {};
-  if (!cover_ || ++framesSinceCover_ > 120) {
+  if (!cover_ || ++framesSinceCover_ > 120 || inLineOfFire(view, *cover_)) {
     framesSinceCover_ = 0;
     cover_.reset();
     // A gate sees a place when any line from around it reaches the place: guards step out of it,
@@ -149,7 +190,7 @@ Intent BotPlanner::takeCover(const WorldView& view, Point me) {
     const auto fewest = gatesInLine(me);
     for (long gates = 0; gates < fewest && !cover_; ++gates) {
       cover_ = grid_.nearestWhere(me, coverReach, [&](Point p) {
-        return grid_.connected(me, p) && !nearExit(view, p) && gatesInLine(p) <= gates;
+        return grid_.connected(me, p) && !nearExit(view, p) && !inLineOfFire(view, p) && gatesInLine(p) <= gates;
       });
     }
     if (!cover_) cover_ = me;

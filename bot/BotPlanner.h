@@ -28,6 +28,7 @@ struct PlannerSettings {
   int replanFrames = 12;         // a clear route is planned afresh this often
   bool fightOnSight = false;     // shoot every guard in sight (the arena, where all attack)
   float firingRange = 20.0f;     // the pistol is fired at guards this close
+  float fireLaneWidth = 3.0f;    // how far off a guard's line ahead is out of its strike (the arena)
 };
 
 class BotPlanner {
@@ -51,6 +52,8 @@ class BotPlanner {
   void rememberArrivals(const WorldView& view);
   Intent takeCover(const WorldView& view, Point me);
   Intent skirmish(const WorldView& view, Point me);
+  bool inLineOfFire(const WorldView& view, Point p) const;
+  std::optional<Intent> dodge(const WorldView& view, Point me);
   bool nearExit(const WorldView& view, Point p) const;
   const GuardView* nextTarget(const WorldView& view, Point me) const;
   bool inSomeCone(const WorldView& view, Point p, const GuardView* ignore, float margin) const;
@@ -70,6 +73,7 @@ class BotPlanner {
   int sidestepSide_ = 1;
   // Where guards were first seen (the arena's gates), and the hiding place from them.
   std::vector<Point> arrivals_;
+  std::vector<GuardView> openings_;  // the first guard of each gate as it came in
   std::vector<Point> lastGuards_;
   std::optional<Point> cover_;
   int framesSinceCover_ = 0;

@@ -112,6 +112,8 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   const WalkGrid grid = WalkGrid::fromWorld(world);
   PlannerSettings plan;
   plan.fightOnSight = arena;
+  // Every shot calls the guards within earshot: only those close enough to hit are fired at.
+  if (arena) plan.firingRange = 8.0f;
   BotPlanner planner(grid, plan);
   BotControls hands;
   ReviveHand revive;

@@ -316,11 +316,11 @@ level("Arene", "L'arène", "yard", "Menu", teaches="survive: a guard every five 
 #......................................#
 #.........xx..................xx.......#
 #.........xx..................xx.......#
-#......................................#
+#..............................P.......#
 #..oo..............xxxx.............oo.#
 #..oo..............xxxx.............oo.#
 #..................................X...#
-#......................P...........X...#
+#..................................X...#
 #......................................#
 #.........xx..................xx.......#
 #.........xx..................xx.......#
@@ -562,6 +562,9 @@ def check_into(lvl, faults):
     for s in spawns:
         if s not in reach:
             faults.append(f"{name}: spawn point {s} cannot be reached")
+        # A newcomer attacks on sight at once: the start is behind cover from every spawn.
+        if sees(rows, s, None, start, True):
+            faults.append(f"{name}: spawn point {s} sees the player's start")
     return rows
 
 

@@ -169,3 +169,35 @@ TEST(BotPlanner, InTheArenaFiresOnTheRunAcrossAGuardsLineOfFire) {
 
 }  // namespace
 }  // namespace furtif::bot
+
+namespace furtif::bot {
+namespace {
+
+// A wall across x = 10..11 hides the guard; its strike would run on through it.
+bool wallBetween(int c, int) { return c >= 20 && c < 22; }
+
+TEST(BotPlanner, InTheArenaStepsOutOfAGuardsLineAheadThroughAWallAndKeepsOutOfItsGatesLine) {
+  const WalkGrid grid = floorOf(60, 60, wallBetween);
+  PlannerSettings arena;
+  arena.fightOnSight = true;
+  BotPlanner planner(grid, arena);
+  WorldView view;
+  view.player = PlayerView{{5.0f, 15.0f}};
+  view.guards.push_back(guardAt({25.0f, 15.0f}, 180.0f, 20.0f));
+  const Intent seen = planner.decide(view, dt);
+  EXPECT_FALSE(seen.aim.has_value()) << "the wall hides it";
+  EXPECT_GT(glm::length(seen.move), 0.9f);
+  EXPECT_LT(std::abs(seen.move.x), 0.1f) << "across the line, the shortest way out";
+
+  // The guard is gone; the next one through its gate will face the same way.
+  view.guards.clear();
+  Point me = view.player->position;
+  for (int frame = 0; frame < 120; ++frame) {
+    view.player->position = me;
+    me += planner.decide(view, dt).move * playerSpeed * dt;
+  }
+  EXPECT_GT(std::abs(me.y - 15.0f), arena.fireLaneWidth) << "out of the gate's opening line";
+}
+
+}  // namespace
+}  // namespace furtif::bot

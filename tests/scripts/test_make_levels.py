@@ -79,6 +79,16 @@ class LevelChecks(unittest.TestCase):
 #.P....XX#
 ##########
 """, guards={"A": ml.guard(face="E"), "B": ml.guard(face="W")}), "no hidden way to the back of any of the posts ['A', 'B']"),
+            ("an arena spawn in line with the start", sketch("""
+##########
+#S.......#
+#........#
+#.......S#
+#xxxx....#
+#........#
+#.P....XX#
+##########
+""", guards={}, name="Arene"), "spawn point (8, 3) sees the player's start"),
         ]
         for name, level, fault in cases:
             with self.subTest(name):
