@@ -100,7 +100,7 @@ WalkGrid::WalkGrid(Point origin, float cell, int columns, int rows, std::vector<
       const int i = stack.back();
       stack.pop_back();
       const int c = i % columns_, r = i / columns_;
-      for (const auto [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      for (const auto& [dc, dr] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         if (c + dc < 0 || r + dr < 0 || c + dc >= columns_ || r + dr >= rows_) continue;
         const int j = (r + dr) * columns_ + c + dc;
         if (walkable_[j] && region_[j] < 0) region_[j] = regions, stack.push_back(j);
