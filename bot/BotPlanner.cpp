@@ -19,6 +19,18 @@ Point towards(Point from, Point to) {
 // Close behind the target the way is narrow: its own cone gets a thinner margin.
 constexpr float targetMargin = 0.3f;
 
+// The guard nearest to `p`, if one stands closer than `within`.
+const GuardView* nearestGuard(const WorldView& view, Point p, float within = std::numeric_limits<float>::max()) {
+  const GuardView* best = nullptr;
+  for (const GuardView& guard : view.guards) {
+    if (const float d = distance(p, guard.position); d < within) within = d, best = &guard;
+  }
+  return best;
+}
+
+// A guard walks less than this between two looks: the one nearest where it was is the same.
+constexpr float sameGuard = 1.5f;
+
 Intent strike(Point target, float range, float knifeReach) {
   return {Point{0.0f}, target, range <= knifeReach ? Weapon::Knife : Weapon::Pistol};
 }
@@ -86,7 +98,7 @@ std::optional<Intent> BotPlanner::defendAgainst(const WorldView& view, Point me)
 Intent BotPlanner::skirmish(const WorldView& view, Point me) {
   constexpr float tooClose = 6.0f;
   constexpr float lookAhead = 1.5f;
-  const GuardView& threat = *nextTarget(view, me);
+  const GuardView& threat = *nearestGuard(view, me);
   const Point toThreat = towards(me, threat.position);
   Point across = Point{-toThreat.y, toThreat.x} * static_cast<float>(strafeSide_);
   if (!grid_.walkable(me + across * lookAhead) || nearExit(view, me + across * lookAhead)) {
@@ -199,23 +211,15 @@ Intent BotPlanner::takeCover(const WorldView& view, Point me) {
   return walkTo(me, *cover_, view);
 }
 
-const GuardView* BotPlanner::nextTarget(const WorldView& view, Point me) const {
-  const GuardView* best = nullptr;
-  float shortest = std::numeric_limits<float>::max();
-  for (const GuardView& guard : view.guards) {
-    if (const float d = distance(me, guard.position); d < shortest) shortest = d, best = &guard;
-  }
-  return best;
-}
 
 Intent BotPlanner::huntGuards(const WorldView& view, Point me, float deltaSeconds) {
-  const GuardView& nearest = *nextTarget(view, me);
+  const GuardView& nearest = *nearestGuard(view, me);
   const float range = distance(me, nearest.position);
   if (range <= settings_.knifeReach) {
     waiting_ = 0.0f;
     return strike(nearest.position, range, settings_.knifeReach);
   }
-  const GuardView* stalked = guardNear(view, stalked_);
+  const GuardView* stalked = nearestGuard(view, stalked_, sameGuard);
   if (stalked) stalked_ = stalked->position;
   if (route_.empty() || ++framesSinceRoute_ >= settings_.replanFrames || !stalked || !routeStillClear(view, stalked)) {
     chooseTarget(view, me);
@@ -253,15 +257,6 @@ void BotPlanner::chooseTarget(const WorldView& view, Point me) {
   }
 }
 
-const GuardView* BotPlanner::guardNear(const WorldView& view, Point p) const {
-  constexpr float sameGuard = 1.5f;  // a guard walks less than this between two looks
-  const GuardView* best = nullptr;
-  float shortest = sameGuard;
-  for (const GuardView& guard : view.guards) {
-    if (const float d = distance(p, guard.position); d < shortest) shortest = d, best = &guard;
-  }
-  return best;
-}
 
 // The next stretch of the planned route stays out of every cone as they are now.
 bool BotPlanner::routeStillClear(const WorldView& view, const GuardView* target) const {

@@ -43,7 +43,6 @@ class BotPlanner {
  private:
   Intent huntGuards(const WorldView& view, Point me, float deltaSeconds);
   void chooseTarget(const WorldView& view, Point me);
-  const GuardView* guardNear(const WorldView& view, Point p) const;
   std::vector<Point> planRoute(Point me, Point goal, const WorldView& view, const GuardView* target) const;
   Intent walkTo(Point me, Point goal, const WorldView& view);
   Intent follow(Point me, const std::vector<Point>& path) const;
@@ -55,7 +54,6 @@ class BotPlanner {
   bool inLineOfFire(const WorldView& view, Point p) const;
   std::optional<Intent> dodge(const WorldView& view, Point me);
   bool nearExit(const WorldView& view, Point p) const;
-  const GuardView* nextTarget(const WorldView& view, Point me) const;
   bool inSomeCone(const WorldView& view, Point p, const GuardView* ignore, float margin) const;
 
   bool routeStillClear(const WorldView& view, const GuardView* target) const;
