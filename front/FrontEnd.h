@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/GamepadMapper.h"
 #include "front/KeyRouter.h"
 #include "front/UiFocus.h"
 #include "front/Window.h"
@@ -94,9 +95,6 @@ class FrontEnd {
   const Gamepads& gamepads() const { return *gamepads_; }
   // The sound volume the options ask for (master x effects), applied to every play.
   float volume() const { return volume_; }
-  // The gamepad's aiming fingers: the one resting on the joystick's corner, the one aiming.
-  static constexpr int restingFinger = 90;
-  static constexpr int aimingFinger = 91;
   // Lines the debug overlay drew in the last frame (0 while it is off).
   std::size_t debugLines() const;
 
@@ -114,12 +112,11 @@ class FrontEnd {
   void keyUp(std::int32_t sdlKey);
   // The options menu waits for a key: true when `code` was taken for it.
   bool takeListenedKey(int code);
-  void act(options::KeyAction action, bool pressedByKey);
+  void act(options::KeyAction action);
   void pressBound(std::string_view operation);
   void pressFocused();
-  void gamepadButton(int button);
-  void feedGamepadSticks();
-  void releaseAim();
+  // The gamepad's buttons that are the front end's (GamepadMapper::MenuHand).
+  bool padMenuButton(PadButton button);
   // Focus lost, minimised, sent to the background: every finger and key lets go, and a game
   // being played pauses as its pause button would pause it.
   void suspend();
@@ -143,7 +140,6 @@ class FrontEnd {
   std::unique_ptr<Gamepads> gamepads_;
   KeyRouter keys_;
   UiFocus focus_;
-  bool aiming_ = false;
   float volume_ = 1.0f;
   std::set<int> cardFingers_;  // fingers that went down on the ad card
   int fedWidth_ = 0;   // the screen size last handed to the input service
