@@ -23,15 +23,6 @@ constexpr int screenHeight = 720;
 // A fallen player looks for the revive offer after this long (the panel's own pop-in).
 constexpr double reviveLookSeconds = 1.0;
 
-std::vector<GameObject*> pressableButtons(World& world) {
-  std::vector<GameObject*> buttons;
-  for (GameObject* object : world.objects()) {
-    const auto* button = object->getComponent<Button>();
-    if (button && button->interactable && button->enabled() && object->activeInHierarchy()) buttons.push_back(object);
-  }
-  return buttons;
-}
-
 // Counts what a player would tell of the run by watching it.
 class RunTally {
  public:
@@ -71,7 +62,7 @@ class ReviveHand {
     for (GameObject* button : pressableButtons(world)) {
       if (std::find(standing_.begin(), standing_.end(), button) != standing_.end()) continue;
       out.push_back({{"frame", frame}, {"do", "ad"}, {"result", "Finished"}});
-      out.push_back({{"frame", frame}, {"do", "press"}, {"object", button->path()}});
+      out.push_back(pressAction(frame, *button));
       pressed_ = true;
       break;
     }
@@ -95,7 +86,7 @@ void runActions(const nlohmann::json& actions, long long frame, World& world, nl
 nlohmann::json LevelRun::toJson() const {
   return {{"scene", scene},   {"index", index},         {"result", result}, {"gameSeconds", gameSeconds},
           {"frames", frames}, {"kills", kills},         {"deaths", deaths}, {"shots", shots},
-          {"timesSeen", timesSeen}};
+          {"timesSeen", timesSeen}, {"hands", handsName(hands)}};
 }
 
 LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& level, const RunSettings& settings) {
@@ -115,7 +106,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   // Every shot calls the guards within earshot: only those close enough to hit are fired at.
   if (arena) plan.firingRange = 8.0f;
   BotPlanner planner(grid, plan);
-  BotControls hands;
+  const std::unique_ptr<BotControls> hands = BotControls::make(settings.hands);
   ReviveHand revive;
   RunTally tally;
   nlohmann::json record = nlohmann::json::array();
@@ -130,7 +121,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
     runActions(revive.act(frame, world, fallen, world.time().sinceStart()), frame, world, record);
     const Intent intent = fallen ? Intent{} : planner.decide(view, settings.frameTime);
     const Point me = view.player ? view.player->position : Point{0.0f};
-    runActions(fallen ? hands.release(frame) : hands.actionsFor(frame, intent, me, world), frame, world, record);
+    runActions(fallen ? hands->release(frame) : hands->actionsFor(frame, intent, me, world), frame, world, record);
     world.step(settings.frameTime);
     if (world.currentSceneIndex() != index) result = "cleared";
   }
@@ -147,7 +138,8 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   run.result = result;
   run.frames = frame - 1;
   run.gameSeconds = world.time().sinceStart();
-  run.shots = hands.shotsStarted();
+  run.shots = hands->shotsStarted();
+  run.hands = settings.hands;
   run.script = {{"actions", std::move(record)}};
   run.dump = dumpWorld(world);
   return run;

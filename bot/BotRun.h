@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/BotControls.h"
 #include "platform/GameSettings.h"
 #include "platform/World.h"
 
@@ -19,6 +20,7 @@ struct RunSettings {
   double timeLimitSeconds = 300.0;  // game time before a level counts as timed out
   double arenaSeconds = 60.0;       // how long the arena must be survived
   GameSettings game;
+  Hands hands = Hands::Keys;    // how the bot gives its inputs
   std::filesystem::path prefs;  // a fresh store for the run; removed afterwards
 };
 
@@ -32,6 +34,7 @@ struct LevelRun {
   int deaths = 0;
   int shots = 0;
   int timesSeen = 0;
+  Hands hands = Hands::Keys;
   nlohmann::json script;  // what the bot did, as a `furtif sim` script
   nlohmann::json dump;    // the world at the end, as `furtif sim --dump` writes it
 
