@@ -7,6 +7,7 @@
 #include "bot/BotRun.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/sim/SimRunner.h"
+#include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif::bot {
@@ -80,6 +81,12 @@ TEST_F(BotRunTest, ClearsLevelsWithAGamepadOnlyAndWithTouchesOnly) {
     ASSERT_EQ(runSim(sim, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("'Niveau" + std::to_string(c.level + 1) + "'"), std::string::npos) << out.str();
   }
+}
+
+TEST(BotCommand, RefusesHandsItDoesNotHave) {
+  const test::RunResult result = test::runFurtif({"bot", "--scene", "Niveau1", "--hands", "feet"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("--hands: expected keys, pad or touch, got 'feet'"), std::string::npos) << result.err;
 }
 
 TEST_F(BotRunTest, TimesOutInAYardWithoutAnExitAfterTakingEveryGuard) {
