@@ -306,6 +306,15 @@ void FrontEnd::pressFocused() {
   if (std::optional<UiAction> action = focus_.press(world_)) apply(*action);
 }
 
+void FrontEnd::feedGamepads() {
+  // Only what the pads changed: a script played in the window (`play --script`) holds the pad
+  // in its own state until a real pad moves.
+  const PadState pads = gamepads_->state();
+  if (pads == fedPads_) return;
+  fedPads_ = pads;
+  GamepadMapper::of(world_).setState(pads);
+}
+
 bool FrontEnd::padMenuButton(PadButton button) {
   // B closes the ad card, as Escape does; the card takes every other button too.
   if (adCard_->visible()) {
@@ -331,7 +340,7 @@ bool FrontEnd::padMenuButton(PadButton button) {
 
 void FrontEnd::suspend() {
   // A centred pad first, so that a replay lets go of the gamepad's fingers here too.
-  GamepadMapper::of(world_).setState(PadState{});
+  GamepadMapper::of(world_).setState(fedPads_ = PadState{});
   pointer_->releaseAll();
   input_->releaseAll();
   keys_.releaseAll();
@@ -349,7 +358,7 @@ bool FrontEnd::beginFrame() {
   syncScreenSize();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
-  GamepadMapper::of(world_).setState(gamepads_->state());
+  feedGamepads();
   applyOptions();
   syncScreenSize();  // a resize among the events
   return !quit_;

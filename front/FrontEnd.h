@@ -117,6 +117,7 @@ class FrontEnd {
   void pressFocused();
   // The gamepad's buttons that are the front end's (GamepadMapper::MenuHand).
   bool padMenuButton(PadButton button);
+  void feedGamepads();
   // Focus lost, minimised, sent to the background: every finger and key lets go, and a game
   // being played pauses as its pause button would pause it.
   void suspend();
@@ -140,6 +141,7 @@ class FrontEnd {
   std::unique_ptr<Gamepads> gamepads_;
   KeyRouter keys_;
   UiFocus focus_;
+  PadState fedPads_;  // the pads' state as last handed to the mapper
   float volume_ = 1.0f;
   std::set<int> cardFingers_;  // fingers that went down on the ad card
   int fedWidth_ = 0;   // the screen size last handed to the input service

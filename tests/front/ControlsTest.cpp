@@ -266,6 +266,20 @@ TEST_F(DemoLevelControls, KeysAndTheDpadMoveTheFocusInTheMenuAndPressWhatItIsOn)
   EXPECT_TRUE(object("UI/Options").activeInHierarchy()) << "a setting changed, the panel stays";
 }
 
+// `play --script` feeds the pad between the front end's input and the step, as here: the pads
+// in the machine (none) do not centre it again.
+TEST_F(DemoLevelControls, AScriptedPadHoldsUntilARealPadMoves) {
+  front->beginFrame();
+  PadState aiming;
+  aiming.rightStick = {0.0f, 1.0f};
+  GamepadMapper::of(**world).setState(aiming);
+  (*world)->step(1.0f / 60.0f);
+  front->endFrame();
+  run(10);
+  EXPECT_EQ(input().touchCount(), 2) << "the pad's two fingers are still down";
+  EXPECT_EQ(GamepadMapper::of(**world).state(), aiming);
+}
+
 // A gamepad alone from the menu into the first level and on through it, recorded: the focus
 // frame's presses and the pad's states replay headless to the same world.
 TEST(PadOnlySession, FromTheMenuIntoTheFirstLevelAndItReplays) {
