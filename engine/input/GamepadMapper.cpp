@@ -1,5 +1,7 @@
 #include "engine/input/GamepadMapper.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/input/InputService.h"
@@ -16,6 +18,12 @@ namespace {
 // Where the right stick's fingers go, as parts of the screen height.
 constexpr float aimReach = 0.25f;
 constexpr float restingCorner = 0.08f;
+
+// A reading from code may be anything: within -1..1, and NaN or infinity read centred.
+Vector2 bounded(Vector2 stick) {
+  for (int i = 0; i < 2; ++i) stick[i] = std::isfinite(stick[i]) ? std::clamp(stick[i], -1.0f, 1.0f) : 0.0f;
+  return stick;
+}
 
 }  // namespace
 
@@ -42,13 +50,16 @@ GamepadMapper::GamepadMapper(World& world) : WorldService(world) {}
 GamepadMapper& GamepadMapper::of(World& world) { return world.service<GamepadMapper>(); }
 
 Vector2 GamepadMapper::live(Vector2 stick) {
+  stick = bounded(stick);
   const float length = glm::length(stick);
-  if (!(length > deadZone)) return {0.0f, 0.0f};  // NaN reads centred too
+  if (length <= deadZone) return {0.0f, 0.0f};
   const float scaled = std::min(1.0f, (length - deadZone) / (1.0f - deadZone));
   return stick / length * scaled;
 }
 
-void GamepadMapper::setState(const PadState& state) {
+void GamepadMapper::setState(PadState state) {
+  state.leftStick = bounded(state.leftStick);
+  state.rightStick = bounded(state.rightStick);
   if (state == state_) return;
   const PadState before = state_;
   state_ = state;

@@ -58,8 +58,9 @@ class GamepadMapper final : public WorldService {
   static GamepadMapper& of(World& world);
 
   // The pad as it stands now, between frames. Buttons that went down act at once; the sticks
-  // act from the next frame on, every frame, until the state changes.
-  void setState(const PadState& state);
+  // act from the next frame on, every frame, until the state changes. Stick values beyond -1..1
+  // are clamped; NaN and infinities read centred.
+  void setState(PadState state);
   const PadState& state() const { return state_; }
 
   // The front end's hand for the buttons that belong to it (focus, ad card): true when it took

@@ -31,7 +31,8 @@ TEST(GamepadMapper, StickReadingsLoseTheDeadZone) {
   };
   for (const Case& c : {Case{{0.15f, 0.0f}, {0.0f, 0.0f}}, Case{{0.2f, 0.0f}, {0.0f, 0.0f}},
                         Case{{0.0f, -0.6f}, {0.0f, -0.5f}}, Case{{1.0f, 0.0f}, {1.0f, 0.0f}},
-                        Case{{1.0f, 1.0f}, {std::sqrt(0.5f), std::sqrt(0.5f)}}, Case{{NAN, 0.5f}, {0.0f, 0.0f}}}) {
+                        Case{{1.0f, 1.0f}, {std::sqrt(0.5f), std::sqrt(0.5f)}}, Case{{NAN, 0.5f}, {0.0f, 0.375f}},
+                        Case{{INFINITY, 0.0f}, {0.0f, 0.0f}}, Case{{-3.0f, 0.0f}, {-1.0f, 0.0f}}}) {
     SCOPED_TRACE(testing::Message() << c.raw.x << ", " << c.raw.y);
     const Vector2 live = GamepadMapper::live(c.raw);
     EXPECT_NEAR(live.x, c.live.x, 1e-5f);
@@ -90,9 +91,9 @@ TEST_F(PadInLevel, TheRightStickHoldsTwoFingersThatAimAndFireThenLiftBoth) {
   EXPECT_LT(glm::length(player().transform().position() - standing), 0.05f) << "the resting finger moves nobody";
   EXPECT_NEAR(player().transform().right().x, 1.0f, 0.02f) << "facing up the screen, world +x";
 
-  mapper().setState(pad({0.0f, 0.0f}, {0.1f, 0.0f}));
+  mapper().setState(pad({0.0f, 0.0f}, {NAN, 0.0f}));
   w.run(2, dt);
-  EXPECT_EQ(input().touchCount(), 0);
+  EXPECT_EQ(input().touchCount(), 0) << "a stick that reads nothing lifts both";
 }
 
 TEST_F(PadInLevel, ButtonsActOnceAsTheyGoDown) {
