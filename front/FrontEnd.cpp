@@ -51,7 +51,7 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
   adCard_ = std::make_unique<AdCard>();
   overlay_ = std::make_unique<DebugOverlay>();
   gamepads_ = std::make_unique<Gamepads>();
-  GamepadMapper::of(world_).setMenuHand([this](PadButton button) { return padMenuButton(button); });
+  GamepadMapper::of(world_).setMenu(this);
   if (world_.findService<Ads>()) {
     LocalAds::of(world_).setPresenter([this](const AdShowRequest& request, std::function<void(AdResult)> finish) {
       adCard_->show(request, std::move(finish), world_.time().frameCount());
@@ -73,7 +73,7 @@ FrontEnd::~FrontEnd() {
   if (world_.findService<Ads>()) LocalAds::of(world_).setPresenter(nullptr);
   if (world_.findService<Input>()) InputService::of(world_).setRecorder(nullptr);
   if (world_.findService<GamepadMapper>()) {
-    GamepadMapper::of(world_).setMenuHand(nullptr);
+    GamepadMapper::of(world_).setMenu(nullptr);
     GamepadMapper::of(world_).setRecorder(nullptr);
   }
 }
@@ -251,8 +251,7 @@ void FrontEnd::keyDown(std::int32_t sdlKey) {
     return;
   }
   if (sdlKey == SDLK_ESCAPE && adCard_->visible()) {
-    const long long showFrame = adCard_->showFrame();
-    adClosed(adCard_->close(), showFrame);
+    closeCard();
     return;
   }
   const int code = gameKeyCode(sdlKey);
@@ -315,26 +314,19 @@ void FrontEnd::feedGamepads() {
   GamepadMapper::of(world_).setState(pads);
 }
 
-bool FrontEnd::padMenuButton(PadButton button) {
-  // B closes the ad card, as Escape does; the card takes every other button too.
-  if (adCard_->visible()) {
-    if (button == PadButton::B) {
-      const long long showFrame = adCard_->showFrame();
-      adClosed(adCard_->close(), showFrame);
-    }
-    return true;
-  }
-  switch (button) {
-    case PadButton::A:
-      if (playing(world_)) return false;
-      pressFocused();
-      return true;
-    case PadButton::X: pressFocused(); return true;
-    case PadButton::DpadUp: focus_.move(world_, FocusMove::Up); return true;
-    case PadButton::DpadDown: focus_.move(world_, FocusMove::Down); return true;
-    case PadButton::DpadLeft: focus_.move(world_, FocusMove::Left); return true;
-    case PadButton::DpadRight: focus_.move(world_, FocusMove::Right); return true;
-    default: return false;
+bool FrontEnd::cardShown() const { return adCard_->visible(); }
+
+void FrontEnd::closeCard() {
+  const long long showFrame = adCard_->showFrame();
+  adClosed(adCard_->close(), showFrame);
+}
+
+void FrontEnd::moveFocus(MenuStep step) {
+  switch (step) {
+    case MenuStep::Up: focus_.move(world_, FocusMove::Up); break;
+    case MenuStep::Down: focus_.move(world_, FocusMove::Down); break;
+    case MenuStep::Left: focus_.move(world_, FocusMove::Left); break;
+    case MenuStep::Right: focus_.move(world_, FocusMove::Right); break;
   }
 }
 

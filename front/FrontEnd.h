@@ -56,11 +56,11 @@ struct FrameStats {
   int uiDrawCalls = 0;
 };
 
-class FrontEnd {
+class FrontEnd : private PadMenu {
  public:
   // Throws DisplayUnavailable without a display.
   FrontEnd(World& world, const FrontEndOptions& options);
-  ~FrontEnd();
+  ~FrontEnd() override;
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
@@ -114,9 +114,11 @@ class FrontEnd {
   bool takeListenedKey(int code);
   void act(options::KeyAction action);
   void pressBound(std::string_view operation);
-  void pressFocused();
-  // The gamepad's buttons that are the front end's (GamepadMapper::MenuHand).
-  bool padMenuButton(PadButton button);
+  // The gamepad's menu side (GamepadMapper).
+  bool cardShown() const override;
+  void closeCard() override;
+  void moveFocus(MenuStep step) override;
+  void pressFocused() override;
   void feedGamepads();
   // Focus lost, minimised, sent to the background: every finger and key lets go, and a game
   // being played pauses as its pause button would pause it.

@@ -75,7 +75,10 @@ void GamepadMapper::setState(PadState state) {
 }
 
 void GamepadMapper::buttonDown(PadButton button) {
-  if (menuHand_ && menuHand_(button)) return;
+  if (menu_ && menu_->cardShown()) {
+    if (button == PadButton::B) menu_->closeCard();
+    return;
+  }
   InputService& input = InputService::of(world());
   const InputService::Unrecorded derived(input);
   const auto pressBound = [this](std::string_view operation) {
@@ -84,10 +87,24 @@ void GamepadMapper::buttonDown(PadButton button) {
   switch (button) {
     case PadButton::A:
       if (playing(world())) pressBound("HitButtonA");
+      else menuButtonDown(button);
       break;
     case PadButton::Start: pressBound("PauseButton"); break;
     case PadButton::LeftShoulder: input.keyTapped(keys::Alpha1); break;
     case PadButton::RightShoulder: input.keyTapped(keys::Alpha2); break;
+    default: menuButtonDown(button); break;
+  }
+}
+
+void GamepadMapper::menuButtonDown(PadButton button) {
+  if (!menu_) return;
+  switch (button) {
+    case PadButton::A:
+    case PadButton::X: menu_->pressFocused(); break;
+    case PadButton::DpadUp: menu_->moveFocus(MenuStep::Up); break;
+    case PadButton::DpadDown: menu_->moveFocus(MenuStep::Down); break;
+    case PadButton::DpadLeft: menu_->moveFocus(MenuStep::Left); break;
+    case PadButton::DpadRight: menu_->moveFocus(MenuStep::Right); break;
     default: break;
   }
 }

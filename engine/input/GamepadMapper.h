@@ -8,8 +8,10 @@
 //   A            in play, a press of the attack button (bound to "HitButtonA")
 //   Start        a press of the pause button (bound to "PauseButton")
 //   LB / RB      a tap of key 1 / key 2 (knife / pistol)
-//   D-pad, X, B  menu focus and the ad card: the front end's, through its menu hand; headless
-//                they do nothing (a recording holds the presses they led to)
+//   D-pad        moves the menu focus; X presses the focused control, and so does A outside play
+//   B            closes the ad card; while the card shows, the other buttons do nothing
+//   The focus frame and the ad card are the front end's (PadMenu); headless there is none, and
+//   these buttons do nothing (a recording holds the presses they led to).
 //
 // Buttons act once, when they go down. The desktop front end feeds the state of its pads each
 // frame; `furtif sim` scripts feed it with "pad" actions, and a recording writes each change of
@@ -33,6 +35,18 @@ enum class PadButton : std::uint8_t { A, B, X, Start, LeftShoulder, RightShoulde
 inline constexpr std::array<std::string_view, 10> padButtonNames{"a",  "b",      "x",        "start",     "lb",
                                                                  "rb", "dpadUp", "dpadDown", "dpadLeft", "dpadRight"};
 std::optional<PadButton> padButtonNamed(std::string_view name);
+
+enum class MenuStep { Up, Down, Left, Right };
+
+// The front end's side of the menus: its focus frame and its ad card.
+class PadMenu {
+ public:
+  virtual ~PadMenu() = default;
+  virtual bool cardShown() const = 0;
+  virtual void closeCard() = 0;
+  virtual void moveFocus(MenuStep step) = 0;
+  virtual void pressFocused() = 0;
+};
 
 struct PadState {
   Vector2 leftStick{0.0f};   // raw, -1 to 1 each way, y up
@@ -63,10 +77,8 @@ class GamepadMapper final : public WorldService {
   void setState(PadState state);
   const PadState& state() const { return state_; }
 
-  // The front end's hand for the buttons that belong to it (focus, ad card): true when it took
-  // the button, which then does nothing else.
-  using MenuHand = std::function<bool(PadButton)>;
-  void setMenuHand(MenuHand hand) { menuHand_ = std::move(hand); }
+  // Null: no menus to drive (headless).
+  void setMenu(PadMenu* menu) { menu_ = menu; }
   // Receives each change of state as a "pad" action stamped with the frame it takes effect in.
   using Recorder = std::function<void(const nlohmann::json& action)>;
   void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
@@ -78,11 +90,12 @@ class GamepadMapper final : public WorldService {
 
  private:
   void buttonDown(PadButton button);
+  void menuButtonDown(PadButton button);
   void feedSticks();
   void releaseAim();
 
   PadState state_;
-  MenuHand menuHand_;
+  PadMenu* menu_ = nullptr;
   Recorder recorder_;
   bool aiming_ = false;
   float fedHorizontal_ = 0.0f;

@@ -119,18 +119,47 @@ TEST_F(PadInLevel, ButtonsActOnceAsTheyGoDown) {
   EXPECT_GT(w->time().timeScale(), 0.0f) << "and resumes";
 }
 
-TEST_F(PadInLevel, TheMenuHandTakesItsButtonsFirst) {
-  std::vector<PadButton> offered;
-  mapper().setMenuHand([&](PadButton button) {
-    offered.push_back(button);
-    return button == PadButton::A;
-  });
-  const int before = gunshots();
-  mapper().setState(pad({0.0f, 0.0f}, {0.0f, 0.0f}, {PadButton::A, PadButton::DpadUp}));
-  w.run(2, dt);
-  EXPECT_EQ(gunshots(), before) << "the hand took A";
-  EXPECT_EQ(offered, (std::vector<PadButton>{PadButton::A, PadButton::DpadUp}));
-  mapper().setMenuHand(nullptr);
+// What each button asks of the front end's menus, in play and with the ad card up.
+class FakeMenu final : public PadMenu {
+ public:
+  bool cardShown() const override { return card; }
+  void closeCard() override { asked += "close "; }
+  void moveFocus(MenuStep step) override { asked += "move" + std::to_string(static_cast<int>(step)) + " "; }
+  void pressFocused() override { asked += "press "; }
+  bool card = false;
+  std::string asked;
+};
+
+TEST_F(PadInLevel, MenuButtonsGoToTheFrontEndsMenusAndTheCardTakesEveryButton) {
+  struct Case {
+    PadButton button;
+    bool card;
+    const char* asked;
+    int shots;
+  };
+  for (const Case& c : {Case{PadButton::DpadUp, false, "move0 ", 0}, Case{PadButton::DpadRight, false, "move3 ", 0},
+                        Case{PadButton::X, false, "press ", 0}, Case{PadButton::A, false, "", 1},
+                        Case{PadButton::B, false, "", 0}, Case{PadButton::A, true, "", 0},
+                        Case{PadButton::B, true, "close ", 0}}) {
+    SCOPED_TRACE(std::string(padButtonNames[static_cast<std::size_t>(c.button)]) + (c.card ? " card" : ""));
+    FakeMenu menu;
+    menu.card = c.card;
+    mapper().setMenu(&menu);
+    const int before = gunshots();
+    mapper().setState(pad({0.0f, 0.0f}, {0.0f, 0.0f}, {c.button}));
+    w.run(30, dt);
+    mapper().setState(pad({0.0f, 0.0f}));
+    mapper().setMenu(nullptr);
+    EXPECT_EQ(menu.asked, c.asked);
+    EXPECT_EQ(gunshots() - before, c.shots) << "A attacks in play";
+  }
+  // Paused, A presses the focused control instead.
+  FakeMenu menu;
+  mapper().setMenu(&menu);
+  mapper().setState(pad({0.0f, 0.0f}, {0.0f, 0.0f}, {PadButton::Start}));
+  mapper().setState(pad({0.0f, 0.0f}, {0.0f, 0.0f}, {PadButton::A}));
+  EXPECT_EQ(menu.asked, "press ");
+  mapper().setMenu(nullptr);
 }
 
 // The pad is recorded as its changes of state; what it derives (fingers, axes, taps, presses)
