@@ -16,6 +16,7 @@
 #include "front/SdlInput.h"
 #include "front/SessionRecorder.h"
 #include "front/TextCache.h"
+#include "front/WorldTextRenderer.h"
 #include "front/UiPointer.h"
 #include "front/UiRenderer.h"
 #include "platform/Audio.h"
@@ -46,6 +47,7 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
         std::vector<std::filesystem::path>{options.assets / "sounds", FURTIF_SOUNDS_DIR}, &world_.log());
   }
   ui_ = std::make_unique<UiRenderer>(*batch_, *text_);
+  labels_ = std::make_unique<WorldTextRenderer>(*batch_, *text_);
   pointer_ = std::make_unique<UiPointer>();
   input_ = std::make_unique<SdlInput>(world_);
   adCard_ = std::make_unique<AdCard>();
@@ -379,6 +381,7 @@ FrameStats FrontEnd::endFrame() {
     }
   }
   batch_->begin(target_->width(), target_->height());
+  stats.labels = labels_->draw(world_, scene_->lastView(), target_->width(), target_->height());
   ui_->draw(world_, pointer_->openList());
   focus_.draw(*batch_);
   adCard_->advance(world_.time().unscaledDelta());
@@ -398,6 +401,7 @@ FrameStats FrontEnd::endFrame() {
   } else {
     glFlush();
   }
+  lastFrame_ = stats;
   return stats;
 }
 

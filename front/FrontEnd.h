@@ -31,6 +31,7 @@ class SceneRenderer;
 class RenderTarget;
 class Batch2D;
 class TextCache;
+class WorldTextRenderer;
 class AudioPlayer;
 class SessionRecorder;
 class UiRenderer;
@@ -54,6 +55,7 @@ struct FrontEndOptions {
 struct FrameStats {
   int meshes = 0;
   int uiDrawCalls = 0;
+  int labels = 0;  // world-space texts
 };
 
 class FrontEnd : private PadMenu {
@@ -69,6 +71,7 @@ class FrontEnd : private PadMenu {
   bool beginFrame();
   // Plays the frame's sounds and draws it; models are posed on the frame's scaled time.
   FrameStats endFrame();
+  const FrameStats& lastFrame() const { return lastFrame_; }
   // Handles one event as beginFrame does (tests push events through SDL and call beginFrame).
   void handle(const SDL_Event& event);
 
@@ -133,6 +136,8 @@ class FrontEnd : private PadMenu {
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<Batch2D> batch_;
   std::unique_ptr<TextCache> text_;
+  std::unique_ptr<WorldTextRenderer> labels_;
+  FrameStats lastFrame_;
   std::unique_ptr<AudioPlayer> audio_;
   std::unique_ptr<SessionRecorder> recorder_;
   std::unique_ptr<UiRenderer> ui_;
