@@ -20,7 +20,6 @@
 #include "front/UiPointer.h"
 #include "front/UiRenderer.h"
 #include "platform/Audio.h"
-#include "platform/Camera.h"
 #include "platform/GameOptions.h"
 
 #ifndef FURTIF_SOUNDS_DIR
