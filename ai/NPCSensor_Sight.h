@@ -67,6 +67,7 @@ class NPCSensor_Sight : public NPCSensor_Base {
   struct FoVLists {
     std::vector<Vector3> vertices;        // 4 per quad
     std::vector<std::uint32_t> indices;   // 6 per quad
+    std::vector<Vector3> normals;         // as Mesh::recalculateNormals gives them, 4 per quad
     std::vector<Vector3> directions;      // one per edge
     std::vector<FanRay> rays;
     std::vector<RaycastHit> hits;

@@ -249,7 +249,8 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   // into their boxes.
   struct FanCandidate {
     const ColliderProxy* proxy;
-    float distance;  // horizontal, from the centre to the box
+    std::uint64_t id;  // the proxy's, kept here for the sort
+    float distance;    // horizontal, from the centre to the box
     // The rays on their half-line that point into its box: fanByAngle_[firstRay, endRay) and
     // [0, endWrapped).
     std::uint32_t firstRay;
@@ -266,14 +267,17 @@ class BulletPhysics final : public Physics, private PoseWatcher {
     float angle = 0.0f;         // pseudo-angle of its direction, for rays on their half-line
     float originOffset = 0.0f;  // horizontal distance of its origin from the centre
     const ColliderProxy* bestProxy = nullptr;
-    physics_detail::RayHitInfo bestHit;
+    // How the hit kept was entered, for its normal: the face of a box, the normal of a sphere
+    // or a mesh (a capsule's follows from the point).
+    physics_detail::BoxEntry bestFace;
+    Vector3 bestNormal{0.0f};
   };
   std::vector<FanRayState> fanRays_;
   // The rays on their half-line from the centre (indices), by pseudo-angle, and their angles.
   std::vector<int> fanByAngle_;
   std::vector<float> fanAngles_;
   // For each bin of pseudo-angles, the position in fanByAngle_ of its first ray.
-  std::vector<std::size_t> fanBinStart_;
+  std::vector<std::uint32_t> fanBinStart_;
   // The other rays, which meet every candidate.
   std::vector<int> fanOffLine_;
 

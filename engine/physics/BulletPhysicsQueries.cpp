@@ -232,6 +232,39 @@ bool rayMeetsBox(Vector3 o, Vector3 inverse, Vector3 lo, Vector3 hi, float far) 
   return tNear <= tFar;
 }
 
+// Whether every point of [lo, hi] lies inside the capsule or sphere by a margin far wider than
+// the rounding of the exact tests: a ray from inside a shape never hits it (a guard's own
+// capsule around its cone), so its tests can be skipped without changing an answer. Convex
+// shapes: the corners decide. Worked in double precision.
+bool surelyInside(const ColliderProxy& proxy, Vector3 lo, Vector3 hi) {
+  using glm::dvec3;
+  dvec3 a, b;
+  double radius = 0.0;
+  if (proxy.key.kind == ColliderShape::Capsule) {
+    a = dvec3(proxy.capsule.a);
+    b = dvec3(proxy.capsule.b);
+    radius = proxy.capsule.radius;
+  } else if (proxy.key.kind == ColliderShape::Sphere) {
+    a = b = dvec3(proxy.sphereCenter);
+    radius = proxy.sphereRadius;
+  } else {
+    return false;
+  }
+  const dvec3 extreme = glm::max(glm::abs(dvec3(lo)), glm::abs(dvec3(hi)));
+  const double reach = std::max({extreme.x, extreme.y, extreme.z});
+  const double inner = radius - (1e-3 + 1e-5 * (reach + radius));
+  if (!(inner > 0.0)) return false;
+  const dvec3 axis = b - a;
+  const double axisLength2 = glm::dot(axis, axis);
+  for (int corner = 0; corner < 8; ++corner) {
+    const dvec3 p{(corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z};
+    const double t = axisLength2 > 0.0 ? std::clamp(glm::dot(p - a, axis) / axisLength2, 0.0, 1.0) : 0.0;
+    const dvec3 offset = p - (a + axis * t);
+    if (glm::dot(offset, offset) >= inner * inner) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Queries -------------------------------------------------------------------------------
@@ -311,7 +344,7 @@ void BulletPhysics::sortFanByAngle() {
   for (int bin = 0; bin <= kFanAngleBins; ++bin) {
     const float binStart = static_cast<float>(bin) * (kWholeTurn / kFanAngleBins);
     while (k < n && fanAngles_[k] < binStart) ++k;
-    fanBinStart_[static_cast<std::size_t>(bin)] = k;
+    fanBinStart_[static_cast<std::size_t>(bin)] = static_cast<std::uint32_t>(k);
   }
 }
 
@@ -327,6 +360,8 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   Vector3 lo{std::numeric_limits<float>::max()};
   Vector3 hi{std::numeric_limits<float>::lowest()};
   float farthest = 0.0f;  // horizontal reach of the rays on their half-line, from the centre
+  Vector3 originsLo{std::numeric_limits<float>::max()};
+  Vector3 originsHi{std::numeric_limits<float>::lowest()};
   for (std::size_t i = 0; i < count; ++i) {
     const FanRay& ray = rays[i];
     hits[i] = {};
@@ -340,6 +375,8 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     const Vector3 end = ray.origin + state.direction * state.best;
     lo = glm::min(lo, glm::min(ray.origin, end));
     hi = glm::max(hi, glm::max(ray.origin, end));
+    originsLo = glm::min(originsLo, ray.origin);
+    originsHi = glm::max(originsHi, ray.origin);
     // A ray on its half-line from the centre (seen from above) meets only boxes in its direction.
     const Vector2 fromCenter{ray.origin.x - center.x, ray.origin.z - center.z};
     const Vector2 along{state.direction.x, state.direction.z};
@@ -401,33 +438,54 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     return ranges;
   };
   for (const ColliderProxy* proxy : fanCandidates_) {
+    if (proxy->key.kind != ColliderShape::Box && proxy->key.kind != ColliderShape::Mesh &&
+        surelyInside(*proxy, originsLo, originsHi)) {
+      continue;
+    }
     const float distance = flatDistance(center, proxy->aabbLo, proxy->aabbHi) - kFanSlack;
     // Beyond every ray on its half-line, or beside them all, and no other ray to meet it.
     if (allOnLine && distance > farthest + kFanSlack) continue;
     const auto directions = directionsInto(proxy->aabbLo, proxy->aabbHi, center);
     const RayRanges ranges = raysInto(directions);
     if (allOnLine && ranges.empty()) continue;
-    fanOrder_.push_back({proxy, distance, static_cast<std::uint32_t>(ranges.begin[0]),
+    fanOrder_.push_back({proxy, proxy->id, distance, static_cast<std::uint32_t>(ranges.begin[0]),
                          static_cast<std::uint32_t>(ranges.end[0]), static_cast<std::uint32_t>(ranges.end[1])});
   }
   std::sort(fanOrder_.begin(), fanOrder_.end(), [](const FanCandidate& a, const FanCandidate& b) {
-    return a.distance < b.distance || (a.distance == b.distance && a.proxy->id < b.proxy->id);
+    return a.distance < b.distance || (a.distance == b.distance && a.id < b.id);
   });
 
-  // A candidate a ray points into almost always meets its box: only Bullet's costlier mesh
-  // test is worth a box test first.
+  // The entry alone for each candidate; the normal only for the hit a ray keeps. A candidate a
+  // ray points into almost always meets its box: only Bullet's costlier mesh test is worth a
+  // box test first.
   auto test = [&](FanRayState& ray, const Vector3& origin, const ColliderProxy& proxy) {
-    if (proxy.key.kind == ColliderShape::Mesh &&
-        !rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) {
-      return;
+    float distance = 0.0f;
+    physics_detail::BoxEntry face;
+    Vector3 normal{0.0f};
+    switch (proxy.key.kind) {
+      case ColliderShape::Box:
+        if (!physics_detail::rayEntersBox(origin, ray.direction, ray.best, proxy.box, face)) return;
+        distance = face.distance;
+        break;
+      case ColliderShape::Capsule:
+        if (!physics_detail::rayEntersCapsule(origin, ray.direction, ray.best, proxy.capsule, 0.0f, distance)) return;
+        break;
+      case ColliderShape::Mesh:
+        if (!rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) return;
+        [[fallthrough]];
+      case ColliderShape::Sphere: {
+        RayHitInfo hit;
+        if (!sweep(proxy, origin, ray.direction, ray.best, 0.0f, hit)) return;
+        distance = hit.distance;
+        normal = hit.normal;
+        break;
+      }
     }
-    RayHitInfo hit;
-    if (!sweep(proxy, origin, ray.direction, ray.best, 0.0f, hit)) return;
-    if (!ray.bestProxy || hit.distance < ray.bestHit.distance ||
-        (hit.distance == ray.bestHit.distance && proxy.id < ray.bestProxy->id)) {
+    if (!ray.bestProxy || distance < ray.best || (distance == ray.best && proxy.id < ray.bestProxy->id)) {
       ray.bestProxy = &proxy;
-      ray.bestHit = hit;
-      ray.best = hit.distance;
+      ray.best = distance;
+      ray.bestFace = face;
+      ray.bestNormal = normal;
     }
   };
   // Each candidate meets the rays on their half-line whose directions point into its box and
@@ -450,8 +508,12 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   for (std::size_t i = 0; i < count; ++i) {
     const FanRayState& ray = fanRays_[i];
     if (!ray.bestProxy) continue;
-    hits[i] = makeHit(*ray.bestProxy, rays[i].origin + ray.direction * ray.bestHit.distance, ray.bestHit.normal,
-                      ray.bestHit.distance);
+    const ColliderProxy& proxy = *ray.bestProxy;
+    const Vector3 point = rays[i].origin + ray.direction * ray.best;
+    Vector3 normal = ray.bestNormal;
+    if (proxy.key.kind == ColliderShape::Box) normal = physics_detail::boxFaceNormal(proxy.box, ray.bestFace);
+    if (proxy.key.kind == ColliderShape::Capsule) normal = physics_detail::capsuleNormalAt(point, ray.direction, proxy.capsule);
+    hits[i] = makeHit(proxy, point, normal, ray.best);
   }
 }
 
