@@ -164,6 +164,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   void ensureTrees();
   void classifyColliders();
   void sortFanByAngle();
+  void sortFanCandidates();
   // Brings every collider whose object moved since the last sync up to date, plus a slice of
   // the others for edited fields; `everything` checks every collider instead.
   void syncAll(bool everything = false);
@@ -249,8 +250,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   // into their boxes.
   struct FanCandidate {
     const ColliderProxy* proxy;
-    std::uint64_t id;  // the proxy's, kept here for the sort
-    float distance;    // horizontal, from the centre to the box
+    float distance;  // horizontal, from the centre to the box
     // The rays on their half-line that point into its box: fanByAngle_[firstRay, endRay) and
     // [0, endWrapped).
     std::uint32_t firstRay;
@@ -259,10 +259,10 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   };
   std::vector<const ColliderProxy*> fanCandidates_;
   std::vector<FanCandidate> fanOrder_;
+  std::vector<FanCandidate> fanSorted_;
   // Each ray of the fan as it is being answered.
   struct FanRayState {
     Vector3 direction{0.0f};  // unit
-    Vector3 inverse{0.0f};
     float best = 0.0f;          // nearest hit so far, or the ray's reach
     float angle = 0.0f;         // pseudo-angle of its direction, for rays on their half-line
     float originOffset = 0.0f;  // horizontal distance of its origin from the centre

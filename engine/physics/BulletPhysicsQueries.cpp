@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -173,10 +174,12 @@ constexpr float kWholeTurn = 4.0f;  // in pseudo-angle units
 constexpr float kAngleSlack = 1e-5f;
 
 // A stand-in for the angle of (x, z), increasing with it, in [0, 4); (x, z) must not be zero.
-// No trigonometry, and opposite directions differ by exactly 2.
+// No trigonometry and no branch (a cone's corners fall on every side): 0 along +x, 1 along +z,
+// 2 along -x, 3 along -z; what rounds up to a whole turn is 0.
 float pseudoAngle(float x, float z) {
-  if (z >= 0.0f) return x >= 0.0f ? z / (x + z) : 1.0f - x / (-x + z);
-  return x < 0.0f ? 2.0f - z / (-x - z) : 3.0f + x / (x - z);
+  const float r = x / (std::fabs(x) + std::fabs(z));
+  const float angle = z >= 0.0f ? 1.0f - r : 3.0f + r;
+  return angle < kWholeTurn ? angle : 0.0f;
 }
 
 // The directions from the centre into the box, as a first pseudo-angle and a width; a box
@@ -188,18 +191,21 @@ std::pair<float, float> directionsInto(Vector3 lo, Vector3 hi, Vector3 center) {
   // A box that leaves out the centre spans less than half a turn: measure the corners from one.
   const float reference = pseudoAngle(x0, z0);
   float low = 0.0f, high = 0.0f;
-  for (auto [x, z] : {std::pair{x1, z0}, std::pair{x0, z1}, std::pair{x1, z1}}) {
-    float relative = pseudoAngle(x, z) - reference;
-    if (relative > 2.0f) relative -= kWholeTurn;
-    if (relative <= -2.0f) relative += kWholeTurn;
+  const float xs[3] = {x1, x0, x1};
+  const float zs[3] = {z0, z1, z1};
+  for (int corner = 0; corner < 3; ++corner) {
+    float relative = pseudoAngle(xs[corner], zs[corner]) - reference;
+    relative = relative > 2.0f ? relative - kWholeTurn : relative;
+    relative = relative <= -2.0f ? relative + kWholeTurn : relative;
     low = std::min(low, relative);
     high = std::max(high, relative);
   }
   return {reference + low - kAngleSlack, high - low + 2.0f * kAngleSlack};
 }
 
-// The fan's rays are looked up by bins of pseudo-angle, a step or two from their place.
-constexpr int kFanAngleBins = 256;
+// The fan's rays are looked up by bins of pseudo-angle, about as fine as a cone's rays are
+// apart: a ray is found in its bin or a step on. A power of two, for exact bin edges.
+constexpr int kFanAngleBins = 512;
 
 int angleBin(float angle) {
   return std::clamp(static_cast<int>(angle * (kFanAngleBins / kWholeTurn)), 0, kFanAngleBins);
@@ -339,12 +345,28 @@ void BulletPhysics::sortFanByAngle() {
   }
   fanAngles_.clear();
   for (int i : fanByAngle_) fanAngles_.push_back(angleOf(i));
-  fanBinStart_.resize(kFanAngleBins + 1);
-  std::size_t k = 0;
-  for (int bin = 0; bin <= kFanAngleBins; ++bin) {
-    const float binStart = static_cast<float>(bin) * (kWholeTurn / kFanAngleBins);
-    while (k < n && fanAngles_[k] < binStart) ++k;
-    fanBinStart_[static_cast<std::size_t>(bin)] = static_cast<std::uint32_t>(k);
+  // Bin edges are exact (a power of two), so a ray lies at or past the start of bin b when its
+  // own bin is b or later: bin b starts at the number of rays in the bins before it.
+  fanBinStart_.assign(kFanAngleBins + 2, 0u);
+  for (float angle : fanAngles_) ++fanBinStart_[static_cast<std::size_t>(angleBin(angle)) + 1];
+  for (std::size_t bin = 1; bin <= kFanAngleBins; ++bin) fanBinStart_[bin] += fanBinStart_[bin - 1];
+}
+
+// Nearest first, by buckets of distance: the order only lets near hits prune the candidates
+// behind them (a candidate is passed over only when it cannot come nearer than a ray's hit, so
+// the answers do not depend on it), and a counting sort costs no comparisons.
+void BulletPhysics::sortFanCandidates() {
+  constexpr int kBuckets = 64;
+  constexpr float kPerUnit = 2.0f;
+  const auto bucketOf = [](float distance) {
+    return std::clamp(static_cast<int>(distance * kPerUnit), 0, kBuckets - 1);
+  };
+  std::array<std::uint32_t, kBuckets + 1> starts{};
+  for (const FanCandidate& candidate : fanOrder_) ++starts[static_cast<std::size_t>(bucketOf(candidate.distance)) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b) starts[b] += starts[b - 1];
+  fanSorted_.resize(fanOrder_.size());
+  for (const FanCandidate& candidate : fanOrder_) {
+    fanSorted_[starts[static_cast<std::size_t>(bucketOf(candidate.distance))]++] = candidate;
   }
 }
 
@@ -370,7 +392,6 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     const float len = glm::length(ray.direction);
     if (!(len > 1e-12f) || !(ray.maxDistance > 0.0f)) continue;
     state.direction = ray.direction / len;
-    state.inverse = inverseDirection(state.direction);
     state.best = std::isfinite(ray.maxDistance) ? ray.maxDistance : reachDistance(ray.origin, 0.0f);
     const Vector3 end = ray.origin + state.direction * state.best;
     lo = glm::min(lo, glm::min(ray.origin, end));
@@ -403,7 +424,6 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   };
   staticTree_.overlap(lo - Vector3(kFanSlack), hi + Vector3(kFanSlack), collect);
   moverTree_.overlap(lo - Vector3(kFanSlack), hi + Vector3(kFanSlack), collect);
-  // Nearest first, so that the rays' best hits prune the candidates further away.
   fanOrder_.clear();
   const bool allOnLine = fanOffLine_.empty();
   const std::size_t onLine = fanByAngle_.size();
@@ -448,12 +468,10 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     const auto directions = directionsInto(proxy->aabbLo, proxy->aabbHi, center);
     const RayRanges ranges = raysInto(directions);
     if (allOnLine && ranges.empty()) continue;
-    fanOrder_.push_back({proxy, proxy->id, distance, static_cast<std::uint32_t>(ranges.begin[0]),
+    fanOrder_.push_back({proxy, distance, static_cast<std::uint32_t>(ranges.begin[0]),
                          static_cast<std::uint32_t>(ranges.end[0]), static_cast<std::uint32_t>(ranges.end[1])});
   }
-  std::sort(fanOrder_.begin(), fanOrder_.end(), [](const FanCandidate& a, const FanCandidate& b) {
-    return a.distance < b.distance || (a.distance == b.distance && a.id < b.id);
-  });
+  sortFanCandidates();
 
   // The entry alone for each candidate; the normal only for the hit a ray keeps. A candidate a
   // ray points into almost always meets its box: only Bullet's costlier mesh test is worth a
@@ -471,7 +489,7 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
         if (!physics_detail::rayEntersCapsule(origin, ray.direction, ray.best, proxy.capsule, 0.0f, distance)) return;
         break;
       case ColliderShape::Mesh:
-        if (!rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) return;
+        if (!rayMeetsBox(origin, inverseDirection(ray.direction), proxy.aabbLo, proxy.aabbHi, ray.best)) return;
         [[fallthrough]];
       case ColliderShape::Sphere: {
         RayHitInfo hit;
@@ -499,7 +517,7 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
       test(ray, rays[i].origin, *candidate.proxy);
     }
   };
-  for (const FanCandidate& candidate : fanOrder_) {
+  for (const FanCandidate& candidate : fanSorted_) {
     testRange(candidate, candidate.firstRay, candidate.endRay);
     testRange(candidate, 0, candidate.endWrapped);
     for (int i : fanOffLine_) test(fanRays_[static_cast<std::size_t>(i)], rays[static_cast<std::size_t>(i)].origin,
