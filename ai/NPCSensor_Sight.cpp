@@ -42,7 +42,7 @@ Vector3 farPointOf(const FanRay& ray, const RaycastHit& hit, Vector3 position, V
   return position + direction * (glm::distance(ray.origin, hit.point) + near);
 }
 
-Vector3 unitOrZero(Vector3 n) {
+inline Vector3 unitOrZero(Vector3 n) {
   const float length = glm::length(n);
   return length > 0.0f ? n / length : Vector3(0.0f);
 }

@@ -583,10 +583,21 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
     if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.emplace_back(proxy.id, proxy.collider);
   };
   staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
+  const auto stillCount = static_cast<std::ptrdiff_t>(found.size());
   moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto fromMovers = found.begin() + stillCount;
+  // A small tree lists its colliders in registration order already: each tree's part is sorted
+  // only when it is not, then the two are merged.
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(found.begin(), fromMovers, byId)) std::sort(found.begin(), fromMovers, byId);
+  if (!std::is_sorted(fromMovers, found.end(), byId)) std::sort(fromMovers, found.end(), byId);
   colliders.clear();
-  for (const auto& [id, collider] : found) colliders.push_back(collider);
+  auto still = found.begin();
+  auto moving = fromMovers;
+  while (still != fromMovers || moving != found.end()) {
+    const bool takeStill = moving == found.end() || (still != fromMovers && still->first < moving->first);
+    colliders.push_back((takeStill ? still++ : moving++)->second);
+  }
 }
 
 void BulletPhysics::drawColliders(DebugDraw& draw) {
