@@ -350,6 +350,8 @@ void BulletPhysics::sortFanByAngle() {
   fanBinStart_.assign(kFanAngleBins + 2, 0u);
   for (float angle : fanAngles_) ++fanBinStart_[static_cast<std::size_t>(angleBin(angle)) + 1];
   for (std::size_t bin = 1; bin <= kFanAngleBins; ++bin) fanBinStart_[bin] += fanBinStart_[bin - 1];
+  // Past the last ray, an angle no lookup goes beyond.
+  fanAngles_.push_back(std::numeric_limits<float>::infinity());
 }
 
 // Nearest first, by buckets of distance: the order only lets near hits prune the candidates
@@ -435,9 +437,12 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     bool empty() const { return begin[0] >= end[0] && begin[1] >= end[1]; }
   };
   // The first ray at (or past) an angle: from its bin's first ray, a step or two on.
-  const auto position = [this, onLine](float angle, bool after) {
+  const auto position = [this](float angle, bool after) {
     std::size_t k = fanBinStart_[static_cast<std::size_t>(angleBin(angle))];
-    while (k < onLine && (fanAngles_[k] < angle || (after && fanAngles_[k] == angle))) ++k;
+    // Mostly one step or none, taken without a branch.
+    const auto before = [&](std::size_t at) { return (fanAngles_[at] < angle) | (after & (fanAngles_[at] == angle)); };
+    k += before(k) ? 1 : 0;
+    while (before(k)) ++k;
     return k;
   };
   const auto raysInto = [&](std::pair<float, float> directions) {
