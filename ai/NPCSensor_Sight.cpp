@@ -161,12 +161,21 @@ void NPCSensor_Sight::InitFoV() {
 
 void NPCSensor_Sight::UpdateFoV() {
   if (!mesh) return;
-  BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, fov_);
-  // Swapped in rather than copied: the lists trade places each frame, neither allocates, and a
-  // frame touches half the memory (it adds up over a level of guards).
-  mesh->vertices.swap(fov_.vertices);
-  mesh->indices.swap(fov_.indices);
-  mesh->normals.swap(fov_.normals);
+  // The edges' directions, rays and hits serve one build: every sensor of the thread shares
+  // them, so that they stay in the processor's cache from guard to guard. The mesh's lists are
+  // the sensor's own: lent to the shared set for the build, then swapped into the mesh rather
+  // than copied (the lists trade places each frame and neither allocates).
+  thread_local FoVLists shared;
+  shared.vertices.swap(fov_.vertices);
+  shared.indices.swap(fov_.indices);
+  shared.normals.swap(fov_.normals);
+  BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, shared);
+  mesh->vertices.swap(shared.vertices);
+  mesh->indices.swap(shared.indices);
+  mesh->normals.swap(shared.normals);
+  fov_.vertices.swap(shared.vertices);
+  fov_.indices.swap(shared.indices);
+  fov_.normals.swap(shared.normals);
   mesh->uv.resize(mesh->vertices.size(), Vector2(0.0f));
   ++mesh->version;
   // The vertices are in world coordinates already.

@@ -104,6 +104,8 @@ class NPCSensor_Sight : public NPCSensor_Base {
   std::vector<Collider*> inRange_;
   // The player was seen by this frame's sight pass (for the display only).
   bool sightedThisFrame_ = false;
+  // The cone's vertices, indices and normals that the mesh does not hold this frame; the rest
+  // of a build's lists are shared by the thread's sensors.
   FoVLists fov_;
 };
 
