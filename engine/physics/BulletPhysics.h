@@ -64,21 +64,22 @@ struct ColliderProxy {
   BodyProxy* body = nullptr;       // the dynamic body whose compound holds this shape
 
   ShapeKey key;
+  // World-space geometry for the closed-form tests, next to what the queries read with it: a
+  // level's guards each visit most of its colliders every frame.
+  Vector3 aabbLo{0.0f};
+  Vector3 aabbHi{0.0f};
+  OrientedBox box;
+  Capsule capsule;
+  Vector3 sphereCenter{0.0f};
+  float sphereRadius = 0.0f;
+
   std::uint64_t shapeRevision = 0;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btVector3> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
-
-  // World-space geometry for the closed-form tests.
-  OrientedBox box;
-  Capsule capsule;
-  Vector3 sphereCenter{0.0f};
-  float sphereRadius = 0.0f;
   btTransform pose = btTransform::getIdentity();
   glm::mat3 rotation{1.0f};
-  Vector3 aabbLo{0.0f};
-  Vector3 aabbHi{0.0f};
   // Colliders without a body that never moved live in the static query tree.
   bool movedSinceAdded = false;
   bool inStaticTree = false;
