@@ -271,6 +271,28 @@ bool surelyInside(const ColliderProxy& proxy, Vector3 lo, Vector3 hi) {
   return true;
 }
 
+// Whether a sphere surely overlaps the collider: a point of the shape (a box's centre, a
+// capsule's end, a sphere's centre) lies inside it by a margin far wider than the rounding of
+// the exact test, which would say the same at a higher cost (a guard's sight takes in every
+// collider within 20 of it, nearly all of them well inside).
+bool surelyOverlaps(const ColliderProxy& proxy, Vector3 center, float radius) {
+  Vector3 point{0.0f};
+  float reach = radius;
+  switch (proxy.key.kind) {
+    case ColliderShape::Box: point = proxy.box.center; break;
+    case ColliderShape::Capsule: point = proxy.capsule.a; break;
+    case ColliderShape::Sphere:
+      point = proxy.sphereCenter;
+      reach += proxy.sphereRadius;
+      break;
+    case ColliderShape::Mesh: return false;
+  }
+  const glm::dvec3 offset = glm::dvec3(point) - glm::dvec3(center);
+  const glm::dvec3 extreme = glm::max(glm::abs(glm::dvec3(point)), glm::abs(glm::dvec3(center)));
+  const double inner = reach - (1e-3 + 1e-5 * (std::max({extreme.x, extreme.y, extreme.z}) + reach));
+  return inner > 0.0 && glm::dot(offset, offset) < inner * inner;
+}
+
 }  // namespace
 
 // ---- Queries -------------------------------------------------------------------------------
@@ -585,7 +607,9 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   auto& found = overlapFound_;
   found.clear();
   auto visit = [&](const ColliderProxy& proxy) {
-    if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.emplace_back(proxy.id, proxy.collider);
+    if (filter.accepts(proxy) && (surelyOverlaps(proxy, center, radius) || overlaps(proxy, center, radius, nullptr))) {
+      found.emplace_back(proxy.id, proxy.collider);
+    }
   };
   staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
   const auto stillCount = static_cast<std::ptrdiff_t>(found.size());
