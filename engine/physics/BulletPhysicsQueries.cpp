@@ -207,9 +207,13 @@ std::pair<float, float> directionsInto(Vector3 lo, Vector3 hi, Vector3 center) {
 // apart: a ray is found in its bin or a step on. A power of two, for exact bin edges.
 constexpr int kFanAngleBins = 512;
 
-int angleBin(float angle) {
-  return std::clamp(static_cast<int>(angle * (kFanAngleBins / kWholeTurn)), 0, kFanAngleBins);
+// Truncates a scaled value into [0, last]; below zero (or not a number) gives 0.
+int clampedIndex(float scaled, int last) {
+  if (!(scaled > 0.0f)) return 0;
+  return scaled < static_cast<float>(last) ? static_cast<int>(scaled) : last;
 }
+
+int angleBin(float angle) { return clampedIndex(angle * (kFanAngleBins / kWholeTurn), kFanAngleBins); }
 
 // Horizontal distance from the centre to the nearest point of [lo, hi].
 float flatDistance(Vector3 center, Vector3 lo, Vector3 hi) {
@@ -382,9 +386,7 @@ void BulletPhysics::sortFanByAngle() {
 void BulletPhysics::sortFanCandidates() {
   constexpr int kBuckets = 64;
   constexpr float kPerUnit = 2.0f;
-  const auto bucketOf = [](float distance) {
-    return std::clamp(static_cast<int>(distance * kPerUnit), 0, kBuckets - 1);
-  };
+  const auto bucketOf = [](float distance) { return clampedIndex(distance * kPerUnit, kBuckets - 1); };
   std::array<std::uint32_t, kBuckets + 1> starts{};
   for (const FanCandidate& candidate : fanOrder_) ++starts[static_cast<std::size_t>(bucketOf(candidate.distance)) + 1];
   for (std::size_t b = 1; b <= kBuckets; ++b) starts[b] += starts[b - 1];
