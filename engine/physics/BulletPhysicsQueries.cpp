@@ -275,6 +275,22 @@ bool surelyInside(const ColliderProxy& proxy, Vector3 lo, Vector3 hi) {
   return true;
 }
 
+// Whether a ray surely passes beside an upright capsule (a guard): seen from above, its line
+// stays farther from the axis than the radius by a margin far wider than the rounding of the
+// exact test, which would find no entry either. Worked in double precision.
+bool surelyPassesBeside(Vector3 o, Vector3 d, const physics_detail::Capsule& capsule) {
+  if (capsule.a.x != capsule.b.x || capsule.a.z != capsule.b.z) return false;
+  const double dx = d.x, dz = d.z;
+  const double flat2 = dx * dx + dz * dz;
+  if (!(flat2 > 1e-12)) return false;
+  const double ox = static_cast<double>(capsule.a.x) - o.x;
+  const double oz = static_cast<double>(capsule.a.z) - o.z;
+  const double cross = dx * oz - dz * ox;
+  const double scale = std::max({std::fabs(capsule.a.x), std::fabs(capsule.a.z), std::fabs(o.x), std::fabs(o.z)});
+  const double reach = capsule.radius + 1e-3 + 1e-5 * (scale + capsule.radius);
+  return cross * cross > reach * reach * flat2;
+}
+
 // Whether a sphere surely overlaps the collider: a point of the shape (a box's centre, a
 // capsule's end, a sphere's centre) lies inside it by a margin far wider than the rounding of
 // the exact test, which would say the same at a higher cost (a guard's sight takes in every
@@ -515,6 +531,7 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
         distance = face.distance;
         break;
       case ColliderShape::Capsule:
+        if (surelyPassesBeside(origin, ray.direction, proxy.capsule)) return;
         if (!physics_detail::rayEntersCapsule(origin, ray.direction, ray.best, proxy.capsule, 0.0f, distance)) return;
         break;
       case ColliderShape::Mesh:
