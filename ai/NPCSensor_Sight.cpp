@@ -41,6 +41,24 @@ Vector3 farPointOf(const FanRay& ray, const RaycastHit& hit, Vector3 position, V
   return position + direction * (glm::distance(ray.origin, hit.point) + near);
 }
 
+inline Vector3 unitOrZero(Vector3 n) {
+  const float length = glm::length(n);
+  return length > 0.0f ? n / length : Vector3(0.0f);
+}
+
+// A quad's vertices belong to its two triangles alone, so its normals need only these two: the
+// sums are formed in the order Mesh::recalculateNormals forms them, from zero, for the same bits.
+void storeQuadNormals(Vector3* normals, const Vector3* quad) {
+  const Vector3 zero(0.0f);
+  const Vector3 first = glm::cross(quad[1] - quad[0], quad[2] - quad[0]);   // (0, 1, 2)
+  const Vector3 second = glm::cross(quad[3] - quad[2], quad[0] - quad[2]);  // (2, 3, 0)
+  const Vector3 shared = unitOrZero((zero + first) + second);
+  normals[0] = shared;
+  normals[1] = unitOrZero(zero + first);
+  normals[2] = shared;
+  normals[3] = unitOrZero(zero + second);
+}
+
 }  // namespace
 
 void readField(const Json& in, ConeQuality& out, FieldReader& reader) {
@@ -142,14 +160,23 @@ void NPCSensor_Sight::InitFoV() {
 
 void NPCSensor_Sight::UpdateFoV() {
   if (!mesh) return;
-  BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, fov_);
-  // Swapped in rather than copied: the lists trade places each frame, neither allocates, and a
-  // frame touches half the memory (it adds up over a level of guards).
-  mesh->vertices.swap(fov_.vertices);
-  mesh->indices.swap(fov_.indices);
+  // The edges' directions, rays and hits serve one build: every sensor of the thread shares
+  // them, so that they stay in the processor's cache from guard to guard. The mesh's lists are
+  // the sensor's own: lent to the shared set for the build, then swapped into the mesh rather
+  // than copied (the lists trade places each frame and neither allocates).
+  thread_local FoVLists shared;
+  shared.vertices.swap(fov_.vertices);
+  shared.indices.swap(fov_.indices);
+  shared.normals.swap(fov_.normals);
+  BuildFoV(world().service<Physics>(), transform().position(), GetEnemyAngle(), quality.value, FoVHeight, shared);
+  mesh->vertices.swap(shared.vertices);
+  mesh->indices.swap(shared.indices);
+  mesh->normals.swap(shared.normals);
+  fov_.vertices.swap(shared.vertices);
+  fov_.indices.swap(shared.indices);
+  fov_.normals.swap(shared.normals);
   mesh->uv.resize(mesh->vertices.size(), Vector2(0.0f));
   ++mesh->version;
-  mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
 }
@@ -159,6 +186,7 @@ int NPCSensor_Sight::BuildFoV(Physics& physics, Vector3 position, float heading,
   const std::size_t quads = quality > 0 ? static_cast<std::size_t>(quality) : 0;
   lists.vertices.resize(4 * quads);
   lists.indices.resize(6 * quads);
+  lists.normals.resize(4 * quads);
   const std::size_t edges = quads > 0 ? quads + 1 : 0;
   lists.directions.resize(edges);
   lists.rays.resize(edges);
@@ -216,6 +244,7 @@ void NPCSensor_Sight::storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, V
   triangles[3] = v + 2;
   triangles[4] = v + 3;
   triangles[5] = v;
+  storeQuadNormals(&lists.normals[v], &lists.vertices[v]);
 }
 
 FURTIF_COMPONENT(NPCSensor_Sight)

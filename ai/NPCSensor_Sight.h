@@ -73,6 +73,7 @@ class NPCSensor_Sight : public NPCSensor_Base {
   struct FoVLists {
     std::vector<Vector3> vertices;        // 4 per quad
     std::vector<std::uint32_t> indices;   // 6 per quad
+    std::vector<Vector3> normals;         // as Mesh::recalculateNormals gives them, 4 per quad
     std::vector<Vector3> directions;      // one per edge
     std::vector<FanRay> rays;
     std::vector<RaycastHit> hits;
@@ -109,6 +110,8 @@ class NPCSensor_Sight : public NPCSensor_Base {
   std::vector<Collider*> inRange_;
   // The player was seen by this frame's sight pass.
   bool sightedThisFrame_ = false;
+  // The cone's vertices, indices and normals that the mesh does not hold this frame; the rest
+  // of a build's lists are shared by the thread's sensors.
   FoVLists fov_;
 };
 

@@ -177,7 +177,7 @@ void GuardFramesWithoutSight(benchmark::State& state) { runFrames(state, false);
 BENCHMARK(GuardFramesWithoutSight)->Arg(8)->Arg(32)->Arg(100)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 // One guard's cone at quality 100, as the sensor builds it each frame: the fan's rays, the
-// mesh's lists and its normals.
+// mesh's lists and its normals, swapped into its mesh.
 void OneCone(benchmark::State& state) {
   GuardLevel level(100);
   level.world.step(kFrame);
@@ -194,9 +194,11 @@ void OneCone(benchmark::State& state) {
     const float heading = static_cast<float>((i * 37) % 360) - 90.0f;
     ++i;
     NPCSensor_Sight::BuildFoV(physics, at, heading, 100, 0.1f, lists);
-    mesh.setVertices(lists.vertices);
-    mesh.setIndices(lists.indices);
-    mesh.recalculateNormals();
+    // The sensor swaps the lists into its mesh.
+    mesh.vertices.swap(lists.vertices);
+    mesh.indices.swap(lists.indices);
+    mesh.normals.swap(lists.normals);
+    ++mesh.version;
     benchmark::DoNotOptimize(mesh.normals.data());
   }
 }

@@ -64,21 +64,22 @@ struct ColliderProxy {
   BodyProxy* body = nullptr;       // the dynamic body whose compound holds this shape
 
   ShapeKey key;
+  // World-space geometry for the closed-form tests, next to what the queries read with it: a
+  // level's guards each visit most of its colliders every frame.
+  Vector3 aabbLo{0.0f};
+  Vector3 aabbHi{0.0f};
+  OrientedBox box;
+  Capsule capsule;
+  Vector3 sphereCenter{0.0f};
+  float sphereRadius = 0.0f;
+
   std::uint64_t shapeRevision = 0;
   std::unique_ptr<btCollisionShape> shape;
   std::vector<btVector3> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
-
-  // World-space geometry for the closed-form tests.
-  OrientedBox box;
-  Capsule capsule;
-  Vector3 sphereCenter{0.0f};
-  float sphereRadius = 0.0f;
   btTransform pose = btTransform::getIdentity();
   glm::mat3 rotation{1.0f};
-  Vector3 aabbLo{0.0f};
-  Vector3 aabbHi{0.0f};
   // Colliders without a body that never moved live in the static query tree.
   bool movedSinceAdded = false;
   bool inStaticTree = false;
@@ -164,6 +165,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   void ensureTrees();
   void classifyColliders();
   void sortFanByAngle();
+  void sortFanCandidates();
   // Brings every collider whose object moved since the last sync up to date, plus a slice of
   // the others for edited fields; `everything` checks every collider instead.
   void syncAll(bool everything = false);
@@ -258,22 +260,25 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   };
   std::vector<const ColliderProxy*> fanCandidates_;
   std::vector<FanCandidate> fanOrder_;
+  std::vector<FanCandidate> fanSorted_;
   // Each ray of the fan as it is being answered.
   struct FanRayState {
     Vector3 direction{0.0f};  // unit
-    Vector3 inverse{0.0f};
     float best = 0.0f;          // nearest hit so far, or the ray's reach
     float angle = 0.0f;         // pseudo-angle of its direction, for rays on their half-line
     float originOffset = 0.0f;  // horizontal distance of its origin from the centre
     const ColliderProxy* bestProxy = nullptr;
-    physics_detail::RayHitInfo bestHit;
+    // How the hit kept was entered, for its normal: the face of a box, the normal of a sphere
+    // or a mesh (a capsule's follows from the point).
+    physics_detail::BoxEntry bestFace;
+    Vector3 bestNormal{0.0f};
   };
   std::vector<FanRayState> fanRays_;
   // The rays on their half-line from the centre (indices), by pseudo-angle, and their angles.
   std::vector<int> fanByAngle_;
   std::vector<float> fanAngles_;
   // For each bin of pseudo-angles, the position in fanByAngle_ of its first ray.
-  std::vector<std::size_t> fanBinStart_;
+  std::vector<std::uint32_t> fanBinStart_;
   // The other rays, which meet every candidate.
   std::vector<int> fanOffLine_;
 

@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -173,10 +174,12 @@ constexpr float kWholeTurn = 4.0f;  // in pseudo-angle units
 constexpr float kAngleSlack = 1e-5f;
 
 // A stand-in for the angle of (x, z), increasing with it, in [0, 4); (x, z) must not be zero.
-// No trigonometry, and opposite directions differ by exactly 2.
+// No trigonometry and no branch (a cone's corners fall on every side): 0 along +x, 1 along +z,
+// 2 along -x, 3 along -z; what rounds up to a whole turn is 0.
 float pseudoAngle(float x, float z) {
-  if (z >= 0.0f) return x >= 0.0f ? z / (x + z) : 1.0f - x / (-x + z);
-  return x < 0.0f ? 2.0f - z / (-x - z) : 3.0f + x / (x - z);
+  const float r = x / (std::fabs(x) + std::fabs(z));
+  const float angle = z >= 0.0f ? 1.0f - r : 3.0f + r;
+  return angle < kWholeTurn ? angle : 0.0f;
 }
 
 // The directions from the centre into the box, as a first pseudo-angle and a width; a box
@@ -188,22 +191,29 @@ std::pair<float, float> directionsInto(Vector3 lo, Vector3 hi, Vector3 center) {
   // A box that leaves out the centre spans less than half a turn: measure the corners from one.
   const float reference = pseudoAngle(x0, z0);
   float low = 0.0f, high = 0.0f;
-  for (auto [x, z] : {std::pair{x1, z0}, std::pair{x0, z1}, std::pair{x1, z1}}) {
-    float relative = pseudoAngle(x, z) - reference;
-    if (relative > 2.0f) relative -= kWholeTurn;
-    if (relative <= -2.0f) relative += kWholeTurn;
+  const float xs[3] = {x1, x0, x1};
+  const float zs[3] = {z0, z1, z1};
+  for (int corner = 0; corner < 3; ++corner) {
+    float relative = pseudoAngle(xs[corner], zs[corner]) - reference;
+    relative = relative > 2.0f ? relative - kWholeTurn : relative;
+    relative = relative <= -2.0f ? relative + kWholeTurn : relative;
     low = std::min(low, relative);
     high = std::max(high, relative);
   }
   return {reference + low - kAngleSlack, high - low + 2.0f * kAngleSlack};
 }
 
-// The fan's rays are looked up by bins of pseudo-angle, a step or two from their place.
-constexpr int kFanAngleBins = 256;
+// The fan's rays are looked up by bins of pseudo-angle, about as fine as a cone's rays are
+// apart: a ray is found in its bin or a step on. A power of two, for exact bin edges.
+constexpr int kFanAngleBins = 512;
 
-int angleBin(float angle) {
-  return std::clamp(static_cast<int>(angle * (kFanAngleBins / kWholeTurn)), 0, kFanAngleBins);
+// Truncates a scaled value into [0, last]; below zero (or not a number) gives 0.
+int clampedIndex(float scaled, int last) {
+  if (!(scaled > 0.0f)) return 0;
+  return scaled < static_cast<float>(last) ? static_cast<int>(scaled) : last;
 }
+
+int angleBin(float angle) { return clampedIndex(angle * (kFanAngleBins / kWholeTurn), kFanAngleBins); }
 
 // Horizontal distance from the centre to the nearest point of [lo, hi].
 float flatDistance(Vector3 center, Vector3 lo, Vector3 hi) {
@@ -230,6 +240,77 @@ bool rayMeetsBox(Vector3 o, Vector3 inverse, Vector3 lo, Vector3 hi, float far) 
     tFar = std::min(tFar, t1);
   }
   return tNear <= tFar;
+}
+
+// Whether every point of [lo, hi] lies inside the capsule or sphere by a margin far wider than
+// the rounding of the exact tests: a ray from inside a shape never hits it (a guard's own
+// capsule around its cone), so its tests can be skipped without changing an answer. Convex
+// shapes: the corners decide. Worked in double precision.
+bool surelyInside(const ColliderProxy& proxy, Vector3 lo, Vector3 hi) {
+  using glm::dvec3;
+  dvec3 a, b;
+  double radius = 0.0;
+  if (proxy.key.kind == ColliderShape::Capsule) {
+    a = dvec3(proxy.capsule.a);
+    b = dvec3(proxy.capsule.b);
+    radius = proxy.capsule.radius;
+  } else if (proxy.key.kind == ColliderShape::Sphere) {
+    a = b = dvec3(proxy.sphereCenter);
+    radius = proxy.sphereRadius;
+  } else {
+    return false;
+  }
+  const dvec3 extreme = glm::max(glm::abs(dvec3(lo)), glm::abs(dvec3(hi)));
+  const double reach = std::max({extreme.x, extreme.y, extreme.z});
+  const double inner = radius - (1e-3 + 1e-5 * (reach + radius));
+  if (!(inner > 0.0)) return false;
+  const dvec3 axis = b - a;
+  const double axisLength2 = glm::dot(axis, axis);
+  for (int corner = 0; corner < 8; ++corner) {
+    const dvec3 p{(corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z};
+    const double t = axisLength2 > 0.0 ? std::clamp(glm::dot(p - a, axis) / axisLength2, 0.0, 1.0) : 0.0;
+    const dvec3 offset = p - (a + axis * t);
+    if (glm::dot(offset, offset) >= inner * inner) return false;
+  }
+  return true;
+}
+
+// Whether a ray surely passes beside an upright capsule (a guard): seen from above, its line
+// stays farther from the axis than the radius by a margin far wider than the rounding of the
+// exact test, which would find no entry either. Worked in double precision.
+bool surelyPassesBeside(Vector3 o, Vector3 d, const physics_detail::Capsule& capsule) {
+  if (capsule.a.x != capsule.b.x || capsule.a.z != capsule.b.z) return false;
+  const double dx = d.x, dz = d.z;
+  const double flat2 = dx * dx + dz * dz;
+  if (!(flat2 > 1e-12)) return false;
+  const double ox = static_cast<double>(capsule.a.x) - o.x;
+  const double oz = static_cast<double>(capsule.a.z) - o.z;
+  const double cross = dx * oz - dz * ox;
+  const double scale = std::max({std::fabs(capsule.a.x), std::fabs(capsule.a.z), std::fabs(o.x), std::fabs(o.z)});
+  const double reach = capsule.radius + 1e-3 + 1e-5 * (scale + capsule.radius);
+  return cross * cross > reach * reach * flat2;
+}
+
+// Whether a sphere surely overlaps the collider: a point of the shape (a box's centre, a
+// capsule's end, a sphere's centre) lies inside it by a margin far wider than the rounding of
+// the exact test, which would say the same at a higher cost (a guard's sight takes in every
+// collider within 20 of it, nearly all of them well inside).
+bool surelyOverlaps(const ColliderProxy& proxy, Vector3 center, float radius) {
+  Vector3 point{0.0f};
+  float reach = radius;
+  switch (proxy.key.kind) {
+    case ColliderShape::Box: point = proxy.box.center; break;
+    case ColliderShape::Capsule: point = proxy.capsule.a; break;
+    case ColliderShape::Sphere:
+      point = proxy.sphereCenter;
+      reach += proxy.sphereRadius;
+      break;
+    case ColliderShape::Mesh: return false;
+  }
+  const glm::dvec3 offset = glm::dvec3(point) - glm::dvec3(center);
+  const glm::dvec3 extreme = glm::max(glm::abs(glm::dvec3(point)), glm::abs(glm::dvec3(center)));
+  const double inner = reach - (1e-3 + 1e-5 * (std::max({extreme.x, extreme.y, extreme.z}) + reach));
+  return inner > 0.0 && glm::dot(offset, offset) < inner * inner;
 }
 
 }  // namespace
@@ -306,12 +387,28 @@ void BulletPhysics::sortFanByAngle() {
   }
   fanAngles_.clear();
   for (int i : fanByAngle_) fanAngles_.push_back(angleOf(i));
-  fanBinStart_.resize(kFanAngleBins + 1);
-  std::size_t k = 0;
-  for (int bin = 0; bin <= kFanAngleBins; ++bin) {
-    const float binStart = static_cast<float>(bin) * (kWholeTurn / kFanAngleBins);
-    while (k < n && fanAngles_[k] < binStart) ++k;
-    fanBinStart_[static_cast<std::size_t>(bin)] = k;
+  // Bin edges are exact (a power of two), so a ray lies at or past the start of bin b when its
+  // own bin is b or later: bin b starts at the number of rays in the bins before it.
+  fanBinStart_.assign(kFanAngleBins + 2, 0u);
+  for (float angle : fanAngles_) ++fanBinStart_[static_cast<std::size_t>(angleBin(angle)) + 1];
+  for (std::size_t bin = 1; bin <= kFanAngleBins; ++bin) fanBinStart_[bin] += fanBinStart_[bin - 1];
+  // Past the last ray, an angle no lookup goes beyond.
+  fanAngles_.push_back(std::numeric_limits<float>::infinity());
+}
+
+// Nearest first, by buckets of distance: the order only lets near hits prune the candidates
+// behind them (a candidate is passed over only when it cannot come nearer than a ray's hit, so
+// the answers do not depend on it), and a counting sort costs no comparisons.
+void BulletPhysics::sortFanCandidates() {
+  constexpr int kBuckets = 64;
+  constexpr float kPerUnit = 2.0f;
+  const auto bucketOf = [](float distance) { return clampedIndex(distance * kPerUnit, kBuckets - 1); };
+  std::array<std::uint32_t, kBuckets + 1> starts{};
+  for (const FanCandidate& candidate : fanOrder_) ++starts[static_cast<std::size_t>(bucketOf(candidate.distance)) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b) starts[b] += starts[b - 1];
+  fanSorted_.resize(fanOrder_.size());
+  for (const FanCandidate& candidate : fanOrder_) {
+    fanSorted_[starts[static_cast<std::size_t>(bucketOf(candidate.distance))]++] = candidate;
   }
 }
 
@@ -327,6 +424,8 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   Vector3 lo{std::numeric_limits<float>::max()};
   Vector3 hi{std::numeric_limits<float>::lowest()};
   float farthest = 0.0f;  // horizontal reach of the rays on their half-line, from the centre
+  Vector3 originsLo{std::numeric_limits<float>::max()};
+  Vector3 originsHi{std::numeric_limits<float>::lowest()};
   for (std::size_t i = 0; i < count; ++i) {
     const FanRay& ray = rays[i];
     hits[i] = {};
@@ -335,11 +434,12 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     const float len = glm::length(ray.direction);
     if (!(len > 1e-12f) || !(ray.maxDistance > 0.0f)) continue;
     state.direction = ray.direction / len;
-    state.inverse = inverseDirection(state.direction);
     state.best = std::isfinite(ray.maxDistance) ? ray.maxDistance : reachDistance(ray.origin, 0.0f);
     const Vector3 end = ray.origin + state.direction * state.best;
     lo = glm::min(lo, glm::min(ray.origin, end));
     hi = glm::max(hi, glm::max(ray.origin, end));
+    originsLo = glm::min(originsLo, ray.origin);
+    originsHi = glm::max(originsHi, ray.origin);
     // A ray on its half-line from the centre (seen from above) meets only boxes in its direction.
     const Vector2 fromCenter{ray.origin.x - center.x, ray.origin.z - center.z};
     const Vector2 along{state.direction.x, state.direction.z};
@@ -366,7 +466,6 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   };
   staticTree_.overlap(lo - Vector3(kFanSlack), hi + Vector3(kFanSlack), collect);
   moverTree_.overlap(lo - Vector3(kFanSlack), hi + Vector3(kFanSlack), collect);
-  // Nearest first, so that the rays' best hits prune the candidates further away.
   fanOrder_.clear();
   const bool allOnLine = fanOffLine_.empty();
   const std::size_t onLine = fanByAngle_.size();
@@ -378,9 +477,12 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     bool empty() const { return begin[0] >= end[0] && begin[1] >= end[1]; }
   };
   // The first ray at (or past) an angle: from its bin's first ray, a step or two on.
-  const auto position = [this, onLine](float angle, bool after) {
+  const auto position = [this](float angle, bool after) {
     std::size_t k = fanBinStart_[static_cast<std::size_t>(angleBin(angle))];
-    while (k < onLine && (fanAngles_[k] < angle || (after && fanAngles_[k] == angle))) ++k;
+    // Mostly one step or none, taken without a branch.
+    const auto before = [&](std::size_t at) { return (fanAngles_[at] < angle) | (after & (fanAngles_[at] == angle)); };
+    k += before(k) ? 1 : 0;
+    while (before(k)) ++k;
     return k;
   };
   const auto raysInto = [&](std::pair<float, float> directions) {
@@ -401,6 +503,10 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     return ranges;
   };
   for (const ColliderProxy* proxy : fanCandidates_) {
+    if (proxy->key.kind != ColliderShape::Box && proxy->key.kind != ColliderShape::Mesh &&
+        surelyInside(*proxy, originsLo, originsHi)) {
+      continue;
+    }
     const float distance = flatDistance(center, proxy->aabbLo, proxy->aabbHi) - kFanSlack;
     // Beyond every ray on its half-line, or beside them all, and no other ray to meet it.
     if (allOnLine && distance > farthest + kFanSlack) continue;
@@ -410,24 +516,40 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
     fanOrder_.push_back({proxy, distance, static_cast<std::uint32_t>(ranges.begin[0]),
                          static_cast<std::uint32_t>(ranges.end[0]), static_cast<std::uint32_t>(ranges.end[1])});
   }
-  std::sort(fanOrder_.begin(), fanOrder_.end(), [](const FanCandidate& a, const FanCandidate& b) {
-    return a.distance < b.distance || (a.distance == b.distance && a.proxy->id < b.proxy->id);
-  });
+  sortFanCandidates();
 
-  // A candidate a ray points into almost always meets its box: only Bullet's costlier mesh
-  // test is worth a box test first.
+  // The entry alone for each candidate; the normal only for the hit a ray keeps. A candidate a
+  // ray points into almost always meets its box: only Bullet's costlier mesh test is worth a
+  // box test first.
   auto test = [&](FanRayState& ray, const Vector3& origin, const ColliderProxy& proxy) {
-    if (proxy.key.kind == ColliderShape::Mesh &&
-        !rayMeetsBox(origin, ray.inverse, proxy.aabbLo, proxy.aabbHi, ray.best)) {
-      return;
+    float distance = 0.0f;
+    physics_detail::BoxEntry face;
+    Vector3 normal{0.0f};
+    switch (proxy.key.kind) {
+      case ColliderShape::Box:
+        if (!physics_detail::rayEntersBox(origin, ray.direction, ray.best, proxy.box, face)) return;
+        distance = face.distance;
+        break;
+      case ColliderShape::Capsule:
+        if (surelyPassesBeside(origin, ray.direction, proxy.capsule)) return;
+        if (!physics_detail::rayEntersCapsule(origin, ray.direction, ray.best, proxy.capsule, 0.0f, distance)) return;
+        break;
+      case ColliderShape::Mesh:
+        if (!rayMeetsBox(origin, inverseDirection(ray.direction), proxy.aabbLo, proxy.aabbHi, ray.best)) return;
+        [[fallthrough]];
+      case ColliderShape::Sphere: {
+        RayHitInfo hit;
+        if (!sweep(proxy, origin, ray.direction, ray.best, 0.0f, hit)) return;
+        distance = hit.distance;
+        normal = hit.normal;
+        break;
+      }
     }
-    RayHitInfo hit;
-    if (!sweep(proxy, origin, ray.direction, ray.best, 0.0f, hit)) return;
-    if (!ray.bestProxy || hit.distance < ray.bestHit.distance ||
-        (hit.distance == ray.bestHit.distance && proxy.id < ray.bestProxy->id)) {
+    if (!ray.bestProxy || distance < ray.best || (distance == ray.best && proxy.id < ray.bestProxy->id)) {
       ray.bestProxy = &proxy;
-      ray.bestHit = hit;
-      ray.best = hit.distance;
+      ray.best = distance;
+      ray.bestFace = face;
+      ray.bestNormal = normal;
     }
   };
   // Each candidate meets the rays on their half-line whose directions point into its box and
@@ -441,7 +563,7 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
       test(ray, rays[i].origin, *candidate.proxy);
     }
   };
-  for (const FanCandidate& candidate : fanOrder_) {
+  for (const FanCandidate& candidate : fanSorted_) {
     testRange(candidate, candidate.firstRay, candidate.endRay);
     testRange(candidate, 0, candidate.endWrapped);
     for (int i : fanOffLine_) test(fanRays_[static_cast<std::size_t>(i)], rays[static_cast<std::size_t>(i)].origin,
@@ -450,8 +572,12 @@ void BulletPhysics::raycastFan(Vector3 center, std::span<const FanRay> rays, std
   for (std::size_t i = 0; i < count; ++i) {
     const FanRayState& ray = fanRays_[i];
     if (!ray.bestProxy) continue;
-    hits[i] = makeHit(*ray.bestProxy, rays[i].origin + ray.direction * ray.bestHit.distance, ray.bestHit.normal,
-                      ray.bestHit.distance);
+    const ColliderProxy& proxy = *ray.bestProxy;
+    const Vector3 point = rays[i].origin + ray.direction * ray.best;
+    Vector3 normal = ray.bestNormal;
+    if (proxy.key.kind == ColliderShape::Box) normal = physics_detail::boxFaceNormal(proxy.box, ray.bestFace);
+    if (proxy.key.kind == ColliderShape::Capsule) normal = physics_detail::capsuleNormalAt(point, ray.direction, proxy.capsule);
+    hits[i] = makeHit(proxy, point, normal, ray.best);
   }
 }
 
@@ -500,13 +626,26 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   auto& found = overlapFound_;
   found.clear();
   auto visit = [&](const ColliderProxy& proxy) {
-    if (filter.accepts(proxy) && overlaps(proxy, center, radius, nullptr)) found.emplace_back(proxy.id, proxy.collider);
+    if (filter.accepts(proxy) && (surelyOverlaps(proxy, center, radius) || overlaps(proxy, center, radius, nullptr))) {
+      found.emplace_back(proxy.id, proxy.collider);
+    }
   };
   staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
+  const auto stillCount = static_cast<std::ptrdiff_t>(found.size());
   moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto fromMovers = found.begin() + stillCount;
+  // A small tree lists its colliders in registration order already: each tree's part is sorted
+  // only when it is not, then the two are merged.
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(found.begin(), fromMovers, byId)) std::sort(found.begin(), fromMovers, byId);
+  if (!std::is_sorted(fromMovers, found.end(), byId)) std::sort(fromMovers, found.end(), byId);
   colliders.clear();
-  for (const auto& [id, collider] : found) colliders.push_back(collider);
+  auto still = found.begin();
+  auto moving = fromMovers;
+  while (still != fromMovers || moving != found.end()) {
+    const bool takeStill = moving == found.end() || (still != fromMovers && still->first < moving->first);
+    colliders.push_back((takeStill ? still++ : moving++)->second);
+  }
 }
 
 void BulletPhysics::drawColliders(DebugDraw& draw) {

@@ -8,10 +8,27 @@ constexpr int kLeafSize = 2;
 
 }  // namespace
 
+void ColliderTree::Bounds::clear() {
+  for (auto* list : {&loX, &loY, &loZ, &hiX, &hiY, &hiZ}) list->clear();
+  proxies.clear();
+}
+
+void ColliderTree::Bounds::add(const Item& item) {
+  loX.push_back(item.lo.x);
+  loY.push_back(item.lo.y);
+  loZ.push_back(item.lo.z);
+  hiX.push_back(item.hi.x);
+  hiY.push_back(item.hi.y);
+  hiZ.push_back(item.hi.z);
+  proxies.push_back(item.proxy);
+}
+
 void ColliderTree::build(const std::vector<Item>& items) {
   nodes_.clear();
   items_.clear();
   large_.clear();
+  bounds_.clear();
+  for (const Item& item : items) bounds_.add(item);
   lo_ = Vector3(1e30f);
   hi_ = Vector3(-1e30f);
   if (items.empty()) return;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/Math.h"
@@ -77,8 +78,19 @@ class ColliderTree {
     return tNear <= tFar ? tNear : -1.0f;
   }
 
+  // Every item's box, one list per bound, for the scan that answers overlaps in small trees.
+  struct Bounds {
+    std::vector<float> loX, loY, loZ, hiX, hiY, hiZ;
+    std::vector<ColliderProxy*> proxies;
+    void clear();
+    void add(const Item& item);
+  };
+  template <class Visit>
+  void scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const;
+
   std::vector<Node> nodes_;
   std::vector<Item> items_;
+  Bounds bounds_;
   // Items spanning a large part of the scene (a floor) would inflate every node above them:
   // they are tested one by one instead.
   std::vector<Item> large_;
@@ -158,8 +170,34 @@ void ColliderTree::sweep(Vector3 o, Vector3 d, float length, float radius, Visit
   }
 }
 
+// Up to a few hundred colliders, testing every box without a branch beats walking the tree,
+// whose turns the processor cannot foresee.
+inline constexpr std::size_t kScanLimit = 512;
+
+template <class Visit>
+void ColliderTree::scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
+  const std::size_t count = bounds_.proxies.size();
+  constexpr std::size_t kChunk = 64;
+  std::uint32_t found[kChunk];
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t end = std::min(count, first + kChunk);
+    std::size_t n = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      const bool meets = (bounds_.loX[i] <= hi.x) & (bounds_.hiX[i] >= lo.x) & (bounds_.loY[i] <= hi.y) &
+                         (bounds_.hiY[i] >= lo.y) & (bounds_.loZ[i] <= hi.z) & (bounds_.hiZ[i] >= lo.z);
+      found[n] = static_cast<std::uint32_t>(i);
+      n += meets ? 1 : 0;
+    }
+    for (std::size_t k = 0; k < n; ++k) visit(*bounds_.proxies[found[k]]);
+  }
+}
+
 template <class Visit>
 void ColliderTree::overlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
+  if (bounds_.proxies.size() <= kScanLimit) {
+    scanOverlap(lo, hi, visit);
+    return;
+  }
   auto meets = [&](Vector3 a, Vector3 b) {
     return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
   };

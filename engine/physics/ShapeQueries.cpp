@@ -151,36 +151,56 @@ bool sweepSphere(Vector3 o, Vector3 d, float maxDistance, Vector3 center, float 
   return true;
 }
 
-bool sweepCapsule(Vector3 o, Vector3 d, float maxDistance, const Capsule& capsule, float grow, RayHitInfo& hit) {
+bool rayEntersCapsule(Vector3 o, Vector3 d, float maxDistance, const Capsule& capsule, float grow, float& distance) {
   float r = capsule.radius + grow;
   if (sphereOverlapsCapsule(o, 0.0f, {capsule.a, capsule.b, r})) return false;
   float t = capsuleEntry(o, d, capsule.a, capsule.b, r);
   if (t < 0.0f || t > maxDistance) return false;
-  Vector3 p = o + d * t;
-  Vector3 axisPoint = closestPointOnSegment(p, capsule.a, capsule.b);
-  Vector3 n = p - axisPoint;
-  float len = glm::length(n);
-  hit.distance = t;
-  hit.normal = len > 0.0f ? n / len : -d;
+  distance = t;
   return true;
 }
 
+Vector3 capsuleNormalAt(Vector3 p, Vector3 d, const Capsule& capsule) {
+  Vector3 axisPoint = closestPointOnSegment(p, capsule.a, capsule.b);
+  Vector3 n = p - axisPoint;
+  float len = glm::length(n);
+  return len > 0.0f ? n / len : -d;
+}
+
+bool sweepCapsule(Vector3 o, Vector3 d, float maxDistance, const Capsule& capsule, float grow, RayHitInfo& hit) {
+  float t = 0.0f;
+  if (!rayEntersCapsule(o, d, maxDistance, capsule, grow, t)) return false;
+  hit.distance = t;
+  hit.normal = capsuleNormalAt(o + d * t, d, capsule);
+  return true;
+}
+
+bool rayEntersBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, BoxEntry& entry) {
+  glm::mat3 toLocal = glm::transpose(box.axes);
+  Vector3 lo = toLocal * (o - box.center);
+  if (insideBox(lo, box.halfExtents)) return false;
+  Vector3 ld = toLocal * d;
+  return raySlabs(lo, ld, box.halfExtents, maxDistance, entry.distance, entry.axis, entry.sign);
+}
+
+Vector3 boxFaceNormal(const OrientedBox& box, const BoxEntry& entry) {
+  Vector3 n{0.0f};
+  n[entry.axis] = entry.sign;
+  return box.axes * n;
+}
+
 bool sweepBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, float grow, RayHitInfo& hit) {
+  if (grow <= 0.0f) {
+    BoxEntry entry;
+    if (!rayEntersBox(o, d, maxDistance, box, entry)) return false;
+    hit.distance = entry.distance;
+    hit.normal = boxFaceNormal(box, entry);
+    return true;
+  }
   glm::mat3 toLocal = glm::transpose(box.axes);
   Vector3 lo = toLocal * (o - box.center);
   Vector3 ld = toLocal * d;
   const Vector3& h = box.halfExtents;
-  if (grow <= 0.0f) {
-    if (insideBox(lo, h)) return false;
-    float t = 0.0f, sign = 0.0f;
-    int axis = -1;
-    if (!raySlabs(lo, ld, h, maxDistance, t, axis, sign)) return false;
-    Vector3 n{0.0f};
-    n[axis] = sign;
-    hit.distance = t;
-    hit.normal = box.axes * n;
-    return true;
-  }
   if (sphereOverlapsBox(o, grow, box)) return false;
 
   // Against the box grown by a sphere: the grown AABB first; an entry in a face region is exact,

@@ -26,6 +26,14 @@ struct RayHitInfo {
   Vector3 normal{0.0f};
 };
 
+// Where a ray (radius 0) from outside enters a box: its distance and the face, as a local axis
+// and the sign of its side.
+struct BoxEntry {
+  float distance = 0.0f;
+  int axis = -1;
+  float sign = 0.0f;
+};
+
 Vector3 closestPointOnSegment(Vector3 p, Vector3 a, Vector3 b);
 Vector3 closestPointOnBox(Vector3 p, const OrientedBox& box);
 Vector3 closestPointOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c);
@@ -38,5 +46,12 @@ bool sphereOverlapsBox(Vector3 p, float s, const OrientedBox& box);
 bool sweepSphere(Vector3 o, Vector3 d, float maxDistance, Vector3 center, float radius, RayHitInfo& hit);
 bool sweepCapsule(Vector3 o, Vector3 d, float maxDistance, const Capsule& capsule, float grow, RayHitInfo& hit);
 bool sweepBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, float grow, RayHitInfo& hit);
+
+// The two halves of a ray's test (radius 0): first the entry alone, then, for the hit that is
+// kept, its normal. sweepBox and sweepCapsule are made of them, so the answers are the same.
+bool rayEntersBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, BoxEntry& entry);
+Vector3 boxFaceNormal(const OrientedBox& box, const BoxEntry& entry);
+bool rayEntersCapsule(Vector3 o, Vector3 d, float maxDistance, const Capsule& capsule, float grow, float& distance);
+Vector3 capsuleNormalAt(Vector3 p, Vector3 d, const Capsule& capsule);
 
 }  // namespace furtif::physics_detail

@@ -165,9 +165,19 @@ bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)) == 0;
 }
 
-// Cones over a grid of the box [lo, hi] (a spread of headings, some past 180 or below -90) and
-// at every sight sensor of the world, cast edge by edge in one fan and ray by ray: the same
-// mesh, bit for bit. Returns the number of far points that a hit pulled in.
+// The normals the sensor builds with its quads are those Mesh::recalculateNormals gives.
+bool normalsAreRecalculated(const NPCSensor_Sight::FoVLists& lists) {
+  Mesh mesh;
+  mesh.vertices = lists.vertices;
+  mesh.indices = lists.indices;
+  mesh.recalculateNormals();
+  return sameBits(lists.normals, mesh.normals);
+}
+
+// Cones over a grid of the box [lo, hi] (a spread of headings, some past 180 or below -90), at
+// every sight sensor of the world and from inside every capsule (a guard's own, around its
+// cone's origins), cast edge by edge in one fan and ray by ray: the same mesh, bit for bit.
+// Returns the number of far points that a hit pulled in.
 int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float height) {
   Physics& physics = world.service<Physics>();
   std::vector<std::pair<Vector3, float>> cones;
@@ -180,6 +190,10 @@ int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float
     if (const auto* sensor = object->getComponent<NPCSensor_Sight>()) {
       cones.push_back({object->transform().position(), sensor->GetEnemyAngle()});
     }
+    if (object->getComponent<CapsuleCollider>()) {
+      const Vector3 at = object->transform().position();
+      cones.push_back({at, at.x * 11.0f - at.z * 5.0f});
+    }
   }
   NPCSensor_Sight::FoVLists once, twice;
   int clipped = 0;
@@ -191,6 +205,7 @@ int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float
               200);
     EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
     EXPECT_EQ(once.indices, twice.indices);
+    EXPECT_TRUE(normalsAreRecalculated(once));
     for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == at.y ? 1 : 0;
   }
   return clipped;
@@ -247,6 +262,11 @@ TEST_F(Cone, TheDrawnConeIsTheFanCastRayByRay) {
                             NPCSensor_Sight::EdgeRays::CastForEachQuad);
   EXPECT_TRUE(sameBits(drawnMesh().vertices, expected.vertices));
   EXPECT_EQ(drawnMesh().indices, expected.indices);
+  Mesh recalculated;
+  recalculated.vertices = expected.vertices;
+  recalculated.indices = expected.indices;
+  recalculated.recalculateNormals();
+  EXPECT_TRUE(sameBits(drawnMesh().normals, recalculated.normals));
 }
 
 }  // namespace

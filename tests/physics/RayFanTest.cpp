@@ -69,5 +69,32 @@ TEST_F(RayFan, RaysThatDoNotStartOnTheirHalfLineAreStillExact) {
   expectSameAsRaycast(physics(), center, rays, LayerMask{});
 }
 
+// Sphere overlaps answer some colliders without the exact test (those a point of which lies well
+// inside): the lists must be what the exact tests alone give, which a sphere cast of no length
+// reports (every collider the sphere overlaps at its origin, in creation order).
+using ClutteredOverlap = RayFan;
+
+TEST_F(ClutteredOverlap, ListsWhatTheExactTestsFind) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> coordinate(-30.0f, 30.0f);
+  std::uniform_real_distribution<float> height(-1.0f, 3.0f);
+  std::size_t found = 0;
+  for (int sphere = 0; sphere < 60; ++sphere) {
+    const Vector3 center{coordinate(random), height(random), coordinate(random)};
+    for (float radius : {0.4f, 2.5f, 20.0f}) {
+      SCOPED_TRACE(testing::Message() << center.x << ", " << center.y << ", " << center.z << " radius " << radius);
+      std::vector<Collider*> listed;
+      physics().overlapSphereInto(listed, center, radius, layers::all);
+      std::vector<Collider*> exact;
+      for (const RaycastHit& hit : physics().sphereCastAll(center, radius, {0, 0, 1}, 0.0f, layers::all)) {
+        exact.push_back(hit.collider);
+      }
+      EXPECT_EQ(listed, exact);
+      found += listed.size();
+    }
+  }
+  EXPECT_GT(found, 1000u);
+}
+
 }  // namespace
 }  // namespace furtif
