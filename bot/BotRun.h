@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 
 namespace furtif::bot {
 
+struct LevelRun;
+
 struct RunSettings {
   std::uint32_t seed = 1;
   float frameTime = 1.0f / 60.0f;
@@ -20,6 +23,12 @@ struct RunSettings {
   double arenaSeconds = 60.0;       // how long the arena must be survived
   GameSettings game;
   std::filesystem::path prefs;  // a fresh store for the run; removed afterwards
+  // A soak's run: a cleared level is loaded again from its start (by the game's deferred load)
+  // and played on until the time limit, which then ends the run.
+  bool replayWhenCleared = false;
+  bool record = true;  // keep what the bot did as a script (LevelRun::script)
+  // Called after every frame with the tally so far (a soak's memory samples).
+  std::function<void(World&, const LevelRun&)> afterFrame;
 };
 
 struct LevelRun {
@@ -32,6 +41,7 @@ struct LevelRun {
   int deaths = 0;
   int shots = 0;
   int timesSeen = 0;
+  int clears = 0;  // times the exit was reached
   nlohmann::json script;  // what the bot did, as a `furtif sim` script
   nlohmann::json dump;    // the world at the end, as `furtif sim --dump` writes it
 
