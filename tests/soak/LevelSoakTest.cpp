@@ -47,11 +47,11 @@ TEST(LevelSoak, TheBoundCountsCorpsesAndAddedGuards) {
     int over;
   };
   const Case cases[] = {
-      {{.minute = 1, .corpses = 0, .guards = 3, .heapBytes = 1500 * kb}, -1},         // within the slack
-      {{.minute = 1, .corpses = 0, .guards = 3, .heapBytes = 1600 * kb}, 1},          // past it, no corpse
-      {{.minute = 1, .corpses = 4, .guards = 1, .heapBytes = 1600 * kb}, -1},         // four corpses pay for it
-      {{.minute = 1, .corpses = 0, .guards = 7, .heapBytes = 1600 * kb}, -1},         // four guards more
-      {{.minute = 1, .corpses = 1, .guards = 0, .heapBytes = (1000 + 512 + 33) * kb}, 1},
+      {{.minute = 1, .corpses = 0, .guards = 3, .heapBytes = 2000 * kb}, -1},  // within the slack
+      {{.minute = 1, .corpses = 0, .guards = 3, .heapBytes = 2100 * kb}, 1},   // past it, no corpse
+      {{.minute = 1, .corpses = 4, .guards = 1, .heapBytes = 2100 * kb}, -1},  // four corpses pay for it
+      {{.minute = 1, .corpses = 0, .guards = 7, .heapBytes = 2100 * kb}, -1},  // four guards more
+      {{.minute = 1, .corpses = 1, .guards = 0, .heapBytes = (1000 + 1024 + 33) * kb}, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(test::firstSampleOverBound({start, c.later}), c.over)

@@ -41,10 +41,11 @@ struct LevelSoak {
 };
 
 // The heap a soak may add over its start: what its corpses and the guards beyond its first
-// ones cost, and allocator slack.
+// ones cost, and a slack for what grows once: the connectivity check's first use after a fall
+// (libcurl and TLS, about 250 KB) and containers grown to the largest crowd so far.
 struct MemoryBound {
   std::int64_t perCorpse = 32 * 1024;
-  std::int64_t slack = 512 * 1024;
+  std::int64_t slack = 1024 * 1024;
 };
 
 // The first sample whose heap exceeds the start's by more than its corpses and added guards
