@@ -88,8 +88,7 @@ class ReviveHand {
 void runActions(const nlohmann::json& actions, long long frame, World& world, nlohmann::json& record, bool keep) {
   if (actions.empty()) return;
   Script::parse({{"actions", actions}}, "bot").runFrame(frame, world);
-  if (keep)
-    for (const auto& action : actions) record.push_back(action);
+  if (keep) record.insert(record.end(), actions.begin(), actions.end());
 }
 
 // The level from its start again: a scene of the build list as an exit or a restart loads one,
@@ -155,8 +154,12 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
       planner.emplace(grid, plan);
     } else if (world.currentSceneIndex() != index) {
       ++tally.run().clears;
-      if (!settings.replayWhenCleared) result = "cleared";
-      else if (!(replaying = replay(world, level))) planner.emplace(grid, plan);
+      if (!settings.replayWhenCleared) {
+        result = "cleared";
+      } else {
+        replaying = replay(world, level);
+        if (!replaying) planner.emplace(grid, plan);
+      }
     }
     if (settings.afterFrame) settings.afterFrame(world, tally.run());
   }
