@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cstring>
 #include <stdexcept>
 
 namespace furtif::test {
@@ -80,14 +79,15 @@ int fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
 int unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) { return real(f)->pMethods->xUnfetch(real(f), offset, page); }
 
 const sqlite3_io_methods methods = {
-    3,       closeFile,      readFile,    writeFile,        truncateFile,   syncFile,     fileSize, lockFile,    unlockFile, checkReservedLock,
+    3,  // with shared memory and memory-mapped reads, as the default VFS's files
+    closeFile, readFile, writeFile, truncateFile, syncFile, fileSize, lockFile, unlockFile, checkReservedLock,
     fileControl, sectorSize, deviceCharacteristics, shmMap, shmLock, shmBarrier, shmUnmap, fetch, unfetch,
 };
 
 int openFile(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_file* inner = of(file)->real();
   const int rc = base->xOpen(base, name, inner, flags, outFlags);
-  // SQLite calls xClose only when pMethods is set, so a failed open leaves it null.
+  // SQLite closes any file whose pMethods is set, even after a failed open: ours closes the inner one.
   file->pMethods = inner->pMethods ? &methods : nullptr;
   if (inner->pMethods && inner->pMethods->iVersion < 3) {
     inner->pMethods->xClose(inner);
