@@ -9,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -107,9 +108,16 @@ int soakInParallel(const std::vector<std::string>& levels, const Arguments& args
       if (child == 0) {
         std::ofstream detail(folder / (levels[next] + ".detail"));
         std::ofstream summary(folder / (levels[next] + ".summary"));
-        const bool bounded = soakOne(levels[next], args.minutes, detail, summary);
+        int status = 0;
+        try {
+          status = soakOne(levels[next], args.minutes, detail, summary) ? 0 : 1;
+        } catch (const std::exception& e) {
+          detail << levels[next] << ": " << e.what() << '\n';
+          status = 3;
+        }
         detail.close(), summary.close();
-        ::_exit(bounded ? 0 : 1);
+        // exit, not _exit: the leak checker runs at exit under the sanitizers.
+        std::exit(status);
       }
       running[child] = next++;
       continue;
