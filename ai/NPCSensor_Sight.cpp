@@ -8,7 +8,6 @@
 #include "platform/Collider.h"
 #include "platform/Graphics.h"
 #include "platform/Physics.h"
-#include "platform/Readability.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -153,7 +152,6 @@ void NPCSensor_Sight::UpdateFoV() {
   mesh->recalculateNormals();
   // The vertices are in world coordinates already.
   world().service<Graphics>().drawMesh(mesh, material, Vector3(0.0f), Quaternion(1.0f, 0.0f, 0.0f, 0.0f), 0);
-  if (auto* display = world().findService<Readability>()) display->showCone({mesh, sightedThisFrame_, attackColor});
 }
 
 int NPCSensor_Sight::BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,

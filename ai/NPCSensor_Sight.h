@@ -60,6 +60,12 @@ class NPCSensor_Sight : public NPCSensor_Base {
   // in [-90, 270), not wrapped further.
   float GetEnemyAngle() const;
 
+  // For the display, which shows the cone but decides nothing with it: the cone drawn this
+  // frame (null before start; quads of near A, far A, far B, near B), and whether this frame's
+  // sight pass saw the player, whatever colour the last collider left in the material.
+  std::shared_ptr<const Mesh> coneMesh() const { return mesh; }
+  bool sawPlayerThisFrame() const { return sightedThisFrame_; }
+
   // How the cone's edge rays are cast: each edge once, all in one fan query (an edge two quads
   // share serves both), or one ray cast per edge of every quad, as the cone is defined.
   enum class EdgeRays { CastOnce, CastForEachQuad };
@@ -101,7 +107,7 @@ class NPCSensor_Sight : public NPCSensor_Base {
 
   // Kept between frames so that a running level allocates nothing.
   std::vector<Collider*> inRange_;
-  // The player was seen by this frame's sight pass (for the display only).
+  // The player was seen by this frame's sight pass.
   bool sightedThisFrame_ = false;
   FoVLists fov_;
 };

@@ -183,15 +183,6 @@ void NPC_Enemy::update() {
   Animator* model = npcAnimator.get();
   const NavMeshAgent* moving = navMeshAgent.get();
   if (model && moving) model->setFloat("Speed", glm::length(moving->velocity()));
-  showReadableState();
-}
-
-void NPC_Enemy::showReadableState() {
-  Readability* display = world().findService<Readability>();
-  if (!display) return;
-  Watcher watcher{transform().position(), awarenessMarkOf(currentState), std::nullopt};
-  if (currentState == NPC_EnemyState::INSPECT) watcher.lastKnown = targetPos;
-  display->showWatcher(watcher);
 }
 
 void NPC_Enemy::SetWeapon() {

@@ -25,7 +25,6 @@
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Physics.h"
-#include "platform/Readability.h"
 #include "platform/Reflection.h"
 
 namespace furtif {
@@ -49,13 +48,6 @@ constexpr std::pair<int, int> enumRange(NPC_EnemyState) { return {0, 8}; }
 
 enum class NPC_WeaponType : int { KNIFE = 0, RIFLE = 1, SHOTGUN = 2 };
 constexpr std::pair<int, int> enumRange(NPC_WeaponType) { return {0, 2}; }
-
-// The mark the display shows over a guard in `state`: "?" inspecting, "!" attacking.
-constexpr AwarenessMark awarenessMarkOf(NPC_EnemyState state) {
-  if (state == NPC_EnemyState::INSPECT) return AwarenessMark::Suspicious;
-  if (state == NPC_EnemyState::ATTACK) return AwarenessMark::Alarmed;
-  return AwarenessMark::None;
-}
 
 struct NPC_WeaponStats {
   NPC_WeaponType type;
@@ -144,8 +136,6 @@ class NPC_Enemy : public Component {
   void StateInit_Attack();
   void StateUpdate_Attack();
   void StateEnd_Attack();
-  // Tells the display this frame's mark and, while inspecting, where the guard is heading.
-  void showReadableState();
   void AdvanceIdle();
   void RandomRotate();
   void AttackAction();

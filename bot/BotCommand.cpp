@@ -56,6 +56,14 @@ CLI::App* addBotCommand(CLI::App& app, BotOptions& options) {
   command->add_option("--scene", options.scene, "Build-list index, scene name, scene file (.json), or all levels (default: all)")
       ->type_name("INDEX|NAME|FILE|all");
   cli::addSeed(*command, options.run.seed);
+  cli::addChecked(*command, "--hands",
+                  "How the bot plays: keys (keys and a mouse finger, the default), pad (a gamepad only), touch (touches only)",
+                  [&options](const std::string& name) {
+                    const std::optional<Hands> hands = handsNamed(name);
+                    if (!hands) throw std::invalid_argument("--hands: expected keys, pad or touch, got " + shownValue(name));
+                    options.run.hands = *hands;
+                  })
+      ->type_name("keys|pad|touch");
   cli::addFile(*command, "--report", options.report, "Write the table as JSON");
   cli::addFile(*command, "--record", options.record, "Folder to write each run as a sim script (SCENE.bot.json)");
   cli::addFile(*command, "--dump", options.dump, "Folder to write the world at each run's end (SCENE.dump.json)");

@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "bot/BotKeyControls.h"
+#include "bot/BotPadControls.h"
+#include "bot/BotTouchControls.h"
+#include "platform/GameObject.h"
 #include "platform/World.h"
+#include "platform/ui/Button.h"
 
 namespace furtif::bot {
 
 namespace {
-
-constexpr const char* moveKeys[4] = {"w", "a", "s", "d"};
-// A direction holds a key when it leans that way by more than half of 45 degrees: eight ways.
-constexpr float keyLean = 0.38f;
 
 // The aiming finger rests this far at most from the player along the aim: near the middle of
 // the screen, never on the joystick's corner.
@@ -18,58 +19,82 @@ constexpr float fingerReach = 3.0f;
 
 }  // namespace
 
-void BotControls::holdKey(nlohmann::json& out, long long frame, int key, bool down) {
-  if (held_[key] == down) return;
-  held_[key] = down;
-  out.push_back({{"frame", frame}, {"do", "key"}, {"key", moveKeys[key]}, {"action", down ? "down" : "up"}});
+std::string_view handsName(Hands hands) {
+  switch (hands) {
+    case Hands::Keys: return "keys";
+    case Hands::Pad: return "pad";
+    case Hands::Touch: return "touch";
+  }
+  return "keys";
 }
 
-void BotControls::moveFinger(nlohmann::json& out, long long frame, std::optional<Vector2> screen) {
+std::optional<Hands> handsNamed(std::string_view name) {
+  for (Hands hands : {Hands::Keys, Hands::Pad, Hands::Touch}) {
+    if (handsName(hands) == name) return hands;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<BotControls> BotControls::make(Hands hands) {
+  switch (hands) {
+    case Hands::Pad: return std::make_unique<BotPadControls>();
+    case Hands::Touch: return std::make_unique<BotTouchControls>();
+    case Hands::Keys: break;
+  }
+  return std::make_unique<BotKeyControls>();
+}
+
+std::optional<Weapon> BotControls::weaponChange(const Intent& intent) {
+  if (intent.weapon == Weapon::Keep || intent.weapon == weapon_) return std::nullopt;
+  weapon_ = intent.weapon;
+  return weapon_;
+}
+
+std::optional<Vector2> BotControls::aimingPoint(const Intent& intent, Point me, World& world) {
+  if (!intent.aim) return std::nullopt;
+  const Point offset = *intent.aim - me;
+  const float length = glm::length(offset);
+  const Point rest = length > fingerReach ? me + offset * (fingerReach / length) : *intent.aim;
+  return screenPointOf(world, rest);
+}
+
+Vector2 BotControls::screenWalk(const Intent& intent) {
+  if (!(glm::length(intent.move) > 1e-3f)) return {0.0f, 0.0f};
+  const Point m = glm::normalize(intent.move);
+  // Screen up is world +x and screen right world -z.
+  return {-m.y, m.x};
+}
+
+bool BotFinger::moveTo(nlohmann::json& out, long long frame, std::optional<Vector2> screen) {
   if (!screen) {
-    if (finger_) out.push_back({{"frame", frame}, {"do", "touch"}, {"id", 0}, {"phase", "Ended"}});
-    finger_.reset();
-    return;
+    if (at_) out.push_back({{"frame", frame}, {"do", "touch"}, {"id", id_}, {"phase", "Ended"}});
+    at_.reset();
+    return false;
   }
   const Vector2 at{std::round(screen->x), std::round(screen->y)};
-  if (!finger_) {
-    out.push_back({{"frame", frame}, {"do", "touch"}, {"id", 0}, {"phase", "Began"}, {"x", at.x}, {"y", at.y}});
-    if (weapon_ == Weapon::Pistol) ++shotsStarted_;
-  } else if (glm::length(at - *finger_) >= 2.0f) {
-    out.push_back({{"frame", frame}, {"do", "touch"}, {"id", 0}, {"phase", "Moved"}, {"x", at.x}, {"y", at.y}});
+  const bool began = !at_;
+  if (began) {
+    out.push_back({{"frame", frame}, {"do", "touch"}, {"id", id_}, {"phase", "Began"}, {"x", at.x}, {"y", at.y}});
+  } else if (glm::length(at - *at_) >= 2.0f) {
+    out.push_back({{"frame", frame}, {"do", "touch"}, {"id", id_}, {"phase", "Moved"}, {"x", at.x}, {"y", at.y}});
   } else {
-    return;
+    return false;
   }
-  finger_ = at;
+  at_ = at;
+  return began;
 }
 
-nlohmann::json BotControls::actionsFor(long long frame, const Intent& intent, Point me, World& world) {
-  nlohmann::json out = nlohmann::json::array();
-  if (intent.weapon != Weapon::Keep && intent.weapon != weapon_) {
-    weapon_ = intent.weapon;
-    out.push_back({{"frame", frame}, {"do", "key"}, {"key", weapon_ == Weapon::Knife ? "1" : "2"}});
+std::vector<GameObject*> pressableButtons(World& world) {
+  std::vector<GameObject*> buttons;
+  for (GameObject* object : world.objects()) {
+    const auto* button = object->getComponent<Button>();
+    if (button && button->interactable && button->enabled() && object->activeInHierarchy()) buttons.push_back(object);
   }
-  // Screen up is world +x and screen right world -z.
-  const Point m = glm::length(intent.move) > 1e-3f ? glm::normalize(intent.move) : Point{0.0f};
-  holdKey(out, frame, 0, m.x > keyLean);
-  holdKey(out, frame, 2, m.x < -keyLean);
-  holdKey(out, frame, 1, m.y > keyLean);
-  holdKey(out, frame, 3, m.y < -keyLean);
-  std::optional<Vector2> screen;
-  if (intent.aim) {
-    const Point offset = *intent.aim - me;
-    const float length = glm::length(offset);
-    const Point rest = length > fingerReach ? me + offset * (fingerReach / length) : *intent.aim;
-    screen = screenPointOf(world, rest);
-  }
-  moveFinger(out, frame, screen);
-  return out;
+  return buttons;
 }
 
-nlohmann::json BotControls::release(long long frame) {
-  nlohmann::json out = nlohmann::json::array();
-  for (int key = 0; key < 4; ++key) holdKey(out, frame, key, false);
-  moveFinger(out, frame, std::nullopt);
-  return out;
+nlohmann::json pressAction(long long frame, const GameObject& button) {
+  return {{"frame", frame}, {"do", "press"}, {"object", button.path()}};
 }
 
 }  // namespace furtif::bot

@@ -45,11 +45,13 @@ Intent BotPlanner::decide(const WorldView& view, float deltaSeconds) {
   const Point me = view.player->position;
   if (settings_.fightOnSight) rememberArrivals(view);
   Intent intent;
-  if (auto defence = defendAgainst(view, me)) {
-    intent = *defence;
-  } else if (settings_.fightOnSight) {
+  // Where every guard fires on sight (the arena), standing to answer the one whose cone holds
+  // the player is falling to the others: the skirmish keeps running and fires as it goes.
+  if (settings_.fightOnSight) {
     if (auto away = dodge(view, me)) intent = *away;
     else intent = fireAtNearestInSight(view, me) ? skirmish(view, me) : takeCover(view, me);
+  } else if (auto defence = defendAgainst(view, me)) {
+    intent = *defence;
   } else if (!view.guards.empty()) {
     intent = huntGuards(view, me, deltaSeconds);
   } else {

@@ -24,15 +24,6 @@ constexpr int screenHeight = 720;
 // A fallen player looks for the revive offer after this long (the panel's own pop-in).
 constexpr double reviveLookSeconds = 1.0;
 
-std::vector<GameObject*> pressableButtons(World& world) {
-  std::vector<GameObject*> buttons;
-  for (GameObject* object : world.objects()) {
-    const auto* button = object->getComponent<Button>();
-    if (button && button->interactable && button->enabled() && object->activeInHierarchy()) buttons.push_back(object);
-  }
-  return buttons;
-}
-
 // Counts what a player would tell of the run by watching it.
 class RunTally {
  public:
@@ -72,7 +63,7 @@ class ReviveHand {
     for (GameObject* button : pressableButtons(world)) {
       if (std::find(standing_.begin(), standing_.end(), button) != standing_.end()) continue;
       out.push_back({{"frame", frame}, {"do", "ad"}, {"result", "Finished"}});
-      out.push_back({{"frame", frame}, {"do", "press"}, {"object", button->path()}});
+      out.push_back(pressAction(frame, *button));
       pressed_ = true;
       break;
     }
@@ -107,7 +98,7 @@ bool replay(World& world, const LevelChoice& level) {
 nlohmann::json LevelRun::toJson() const {
   return {{"scene", scene},   {"index", index},         {"result", result}, {"gameSeconds", gameSeconds},
           {"frames", frames}, {"kills", kills},         {"deaths", deaths}, {"shots", shots},
-          {"timesSeen", timesSeen}};
+          {"timesSeen", timesSeen}, {"hands", handsName(hands)}};
 }
 
 LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& level, const RunSettings& settings) {
@@ -127,7 +118,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   // Every shot calls the guards within earshot: only those close enough to hit are fired at.
   if (arena) plan.firingRange = 8.0f;
   std::optional<BotPlanner> planner(std::in_place, grid, plan);
-  BotControls hands;
+  const std::unique_ptr<BotControls> hands = BotControls::make(settings.hands);
   ReviveHand revive;
   RunTally tally;
   nlohmann::json record = nlohmann::json::array();
@@ -147,7 +138,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
     const bool handsOff = fallen || replaying;
     const Intent intent = handsOff ? Intent{} : planner->decide(view, settings.frameTime);
     const Point me = view.player ? view.player->position : Point{0.0f};
-    act(handsOff ? hands.release(frame) : hands.actionsFor(frame, intent, me, world), frame);
+    act(handsOff ? hands->release(frame) : hands->actionsFor(frame, intent, me, world), frame);
     world.step(settings.frameTime);
     if (replaying) {
       replaying = false;
@@ -177,7 +168,8 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   run.result = result;
   run.frames = frame - 1;
   run.gameSeconds = world.time().sinceStart();
-  run.shots = hands.shotsStarted();
+  run.shots = hands->shotsStarted();
+  run.hands = settings.hands;
   run.script = {{"actions", std::move(record)}};
   run.dump = dumpWorld(world);
   return run;

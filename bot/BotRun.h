@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/BotControls.h"
 #include "platform/GameSettings.h"
 #include "platform/World.h"
 
@@ -22,6 +23,7 @@ struct RunSettings {
   double timeLimitSeconds = 300.0;  // game time before a level counts as timed out
   double arenaSeconds = 60.0;       // how long the arena must be survived
   GameSettings game;
+  Hands hands = Hands::Keys;    // how the bot gives its inputs
   std::filesystem::path prefs;  // a fresh store for the run; removed afterwards
   // A soak's run: a cleared level is loaded again from its start (by the game's deferred load)
   // and played on until the time limit, which then ends the run.
@@ -42,6 +44,7 @@ struct LevelRun {
   int shots = 0;
   int timesSeen = 0;
   int clears = 0;  // times the exit was reached
+  Hands hands = Hands::Keys;
   nlohmann::json script;  // what the bot did, as a `furtif sim` script
   nlohmann::json dump;    // the world at the end, as `furtif sim --dump` writes it
 

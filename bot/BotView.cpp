@@ -42,21 +42,24 @@ std::vector<Point> trianglesOf(const MeshDraw& draw) {
 void attachCones(World& world, std::vector<GuardView>& guards) {
   const auto* graphics = world.findService<Graphics>();
   if (!graphics) return;
+  // Other flat things lie on the floor too (noise rings, markers, dashes): of the draws that
+  // start where a cone starts, the cone is the one of most triangles.
+  std::vector<std::size_t> coneSize(guards.size(), 0);
   for (const MeshDraw& draw : graphics->frameDraws()) {
     if (!draw.mesh || !draw.material || draw.mesh->indices.empty()) continue;
     std::vector<Point> triangles = trianglesOf(draw);
     if (triangles.empty()) continue;
     // The fan's near edge lies 0.2 from the guard: its first point tells which guard drew it.
     const Point corner = triangles.front();
-    GuardView* owner = nullptr;
-    float best = 1.0f;  // a cone starts 0.2 from its guard's eyes
-    for (GuardView& guard : guards) {
-      const float d = glm::length(guard.position - corner);
-      if (d < best) best = d, owner = &guard;
+    std::size_t owner = guards.size();
+    float best = 1.0f;  // a cone starts 0.2 from its guard, which may have moved since it drew it
+    for (std::size_t i = 0; i < guards.size(); ++i) {
+      const float d = glm::length(guards[i].position - corner);
+      if (d < best) best = d, owner = i;
     }
-    if (owner && !owner->cone) {
-      owner->cone = ConeView::fromTriangles(owner->position, triangles, looksAlarmed(draw.material->color()));
-    }
+    if (owner == guards.size() || triangles.size() <= coneSize[owner]) continue;
+    coneSize[owner] = triangles.size();
+    guards[owner].cone = ConeView::fromTriangles(guards[owner].position, triangles, looksAlarmed(draw.material->color()));
   }
 }
 

@@ -7,7 +7,7 @@
 #include "front/AdCard.h"
 #include "front/AudioPlayer.h"
 #include "front/Batch2D.h"
-#include "front/BoundButtons.h"
+#include "engine/ui/BoundButtons.h"
 #include "front/Gamepads.h"
 #include "front/DebugOverlay.h"
 #include "front/Gl.h"
@@ -16,10 +16,10 @@
 #include "front/SdlInput.h"
 #include "front/SessionRecorder.h"
 #include "front/TextCache.h"
+#include "front/WorldTextRenderer.h"
 #include "front/UiPointer.h"
 #include "front/UiRenderer.h"
 #include "platform/Audio.h"
-#include "platform/Camera.h"
 #include "platform/GameOptions.h"
 
 #ifndef FURTIF_SOUNDS_DIR
@@ -46,11 +46,13 @@ FrontEnd::FrontEnd(World& world, const FrontEndOptions& options)
         std::vector<std::filesystem::path>{options.assets / "sounds", FURTIF_SOUNDS_DIR}, &world_.log());
   }
   ui_ = std::make_unique<UiRenderer>(*batch_, *text_);
+  labels_ = std::make_unique<WorldTextRenderer>(*batch_, *text_);
   pointer_ = std::make_unique<UiPointer>();
   input_ = std::make_unique<SdlInput>(world_);
   adCard_ = std::make_unique<AdCard>();
   overlay_ = std::make_unique<DebugOverlay>();
   gamepads_ = std::make_unique<Gamepads>();
+  GamepadMapper::of(world_).setMenu(this);
   if (world_.findService<Ads>()) {
     LocalAds::of(world_).setPresenter([this](const AdShowRequest& request, std::function<void(AdResult)> finish) {
       adCard_->show(request, std::move(finish), world_.time().frameCount());
@@ -71,6 +73,10 @@ FrontEnd::~FrontEnd() {
   // The world outlives its front end: nothing of it may call back in here.
   if (world_.findService<Ads>()) LocalAds::of(world_).setPresenter(nullptr);
   if (world_.findService<Input>()) InputService::of(world_).setRecorder(nullptr);
+  if (world_.findService<GamepadMapper>()) {
+    GamepadMapper::of(world_).setMenu(nullptr);
+    GamepadMapper::of(world_).setRecorder(nullptr);
+  }
 }
 
 // ---- Input ----------------------------------------------------------------------------------
@@ -216,7 +222,7 @@ void FrontEnd::handle(const SDL_Event& event) {
     case SDL_KEYUP: keyUp(event.key.keysym.sym); break;
     case SDL_CONTROLLERDEVICEADDED: gamepads_->added(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: gamepads_->removed(event.cdevice.which); break;
-    case SDL_CONTROLLERBUTTONDOWN: gamepadButton(event.cbutton.button); break;
+    case SDL_CONTROLLERBUTTONDOWN: gamepads_->buttonWentDown(event.cbutton.button); break;
     default: break;
   }
 }
@@ -246,8 +252,7 @@ void FrontEnd::keyDown(std::int32_t sdlKey) {
     return;
   }
   if (sdlKey == SDLK_ESCAPE && adCard_->visible()) {
-    const long long showFrame = adCard_->showFrame();
-    adClosed(adCard_->close(), showFrame);
+    closeCard();
     return;
   }
   const int code = gameKeyCode(sdlKey);
@@ -260,7 +265,7 @@ void FrontEnd::keyDown(std::int32_t sdlKey) {
   }
   if (actions.empty() && !KeyRouter::readByRules(code)) ruleKeys.push_back(code);
   for (int ruleKey : keys_.pressed(sdlKey, ruleKeys)) InputService::of(world_).keyPressed(ruleKey);
-  for (options::KeyAction action : actions) act(action, true);
+  for (options::KeyAction action : actions) act(action);
   if (!playing(world_) && actions.empty()) {
     if (code == keys::Return) pressFocused();
     if (code == keys::Tab) focus_.move(world_, FocusMove::Next);
@@ -271,7 +276,7 @@ void FrontEnd::keyUp(std::int32_t sdlKey) {
   for (int ruleKey : keys_.released(sdlKey)) InputService::of(world_).keyReleased(ruleKey);
 }
 
-void FrontEnd::act(options::KeyAction action, bool pressedByKey) {
+void FrontEnd::act(options::KeyAction action) {
   using options::KeyAction;
   const bool inMenu = !playing(world_);
   switch (action) {
@@ -281,9 +286,7 @@ void FrontEnd::act(options::KeyAction action, bool pressedByKey) {
     case KeyAction::Right: if (inMenu) focus_.move(world_, FocusMove::Right); break;
     case KeyAction::Weapon1:
     case KeyAction::Weapon2:
-      // A key holds the rules' key itself; a gamepad button taps it.
-      if (!pressedByKey) InputService::of(world_).keyTapped(KeyRouter::ruleKeyOf(action));
-      break;
+      break;  // the key holds the rules' key itself
     case KeyAction::Attack:
       if (inMenu) pressFocused();
       else pressBound("HitButtonA");
@@ -303,71 +306,37 @@ void FrontEnd::pressFocused() {
   if (std::optional<UiAction> action = focus_.press(world_)) apply(*action);
 }
 
-void FrontEnd::gamepadButton(int button) {
-  using options::KeyAction;
-  // B closes the ad card, as Escape does; the card takes every other button too.
-  if (adCard_->visible()) {
-    if (button == SDL_CONTROLLER_BUTTON_B) {
-      const long long showFrame = adCard_->showFrame();
-      adClosed(adCard_->close(), showFrame);
-    }
-    return;
-  }
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: act(KeyAction::Attack, false); break;
-    case SDL_CONTROLLER_BUTTON_X: pressFocused(); break;
-    case SDL_CONTROLLER_BUTTON_START: act(KeyAction::Pause, false); break;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: act(KeyAction::Weapon1, false); break;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: act(KeyAction::Weapon2, false); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: focus_.move(world_, FocusMove::Up); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: focus_.move(world_, FocusMove::Down); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: focus_.move(world_, FocusMove::Left); break;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: focus_.move(world_, FocusMove::Right); break;
-    default: break;
-  }
+void FrontEnd::feedGamepads() {
+  // Only what the pads changed: a script played in the window (`play --script`) holds the pad
+  // in its own state until a real pad moves.
+  const PadState pads = gamepads_->state();
+  if (pads == fedPads_) return;
+  fedPads_ = pads;
+  GamepadMapper::of(world_).setState(pads);
 }
 
-void FrontEnd::feedGamepadSticks() {
-  InputService& input = InputService::of(world_);
-  const Vector2 move = gamepads_->leftStick();
-  input.setDeviceAxis("Horizontal", move.x);
-  input.setDeviceAxis("Vertical", move.y);
+bool FrontEnd::cardShown() const { return adCard_->visible(); }
 
-  // The right stick is a second finger held around the player, the first resting in the
-  // joystick's corner (where the rules look for the joystick's finger), so the rules aim and
-  // fire as they do for touches.
-  const Vector2 aim = gamepads_->rightStick();
-  GameObject* player = world_.findWithTag("Player");
-  Camera* camera = Camera::main(world_);
-  if (glm::length(aim) <= 0.0f || !player || !camera || fedHeight_ <= 0) {
-    releaseAim();
-    return;
-  }
-  const Vector3 centre = camera->worldToScreenPoint(player->transform().position());
-  const float reach = 0.25f * static_cast<float>(fedHeight_);
-  const Vector2 point = Vector2{centre.x, centre.y} + glm::normalize(aim) * reach;
-  if (!aiming_) {
-    const float corner = 0.08f * static_cast<float>(fedHeight_);
-    input.fingerDown(restingFinger, {corner, corner});
-    input.fingerDown(aimingFinger, point);
-    aiming_ = true;
-  } else {
-    input.fingerMove(aimingFinger, point);
-  }
+void FrontEnd::closeCard() {
+  const long long showFrame = adCard_->showFrame();
+  adClosed(adCard_->close(), showFrame);
 }
 
-void FrontEnd::releaseAim() {
-  if (!aiming_) return;
-  aiming_ = false;
-  InputService::of(world_).fingerUp(aimingFinger);
-  InputService::of(world_).fingerUp(restingFinger);
+void FrontEnd::moveFocus(MenuStep step) {
+  switch (step) {
+    case MenuStep::Up: focus_.move(world_, FocusMove::Up); break;
+    case MenuStep::Down: focus_.move(world_, FocusMove::Down); break;
+    case MenuStep::Left: focus_.move(world_, FocusMove::Left); break;
+    case MenuStep::Right: focus_.move(world_, FocusMove::Right); break;
+  }
 }
 
 void FrontEnd::suspend() {
+  // A centred pad first, so that a replay lets go of the gamepad's fingers here too.
+  GamepadMapper::of(world_).setState(fedPads_ = PadState{});
   pointer_->releaseAll();
   input_->releaseAll();
   keys_.releaseAll();
-  aiming_ = false;  // released with every other finger
   if (playing(world_)) pressBound("PauseButton");
 }
 
@@ -382,7 +351,7 @@ bool FrontEnd::beginFrame() {
   syncScreenSize();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
-  feedGamepadSticks();
+  feedGamepads();
   applyOptions();
   syncScreenSize();  // a resize among the events
   return !quit_;
@@ -411,6 +380,7 @@ FrameStats FrontEnd::endFrame() {
     }
   }
   batch_->begin(target_->width(), target_->height());
+  stats.labels = labels_->draw(world_, scene_->lastView(), target_->width(), target_->height());
   ui_->draw(world_, pointer_->openList());
   focus_.draw(*batch_);
   adCard_->advance(world_.time().unscaledDelta());
@@ -430,6 +400,7 @@ FrameStats FrontEnd::endFrame() {
   } else {
     glFlush();
   }
+  lastFrame_ = stats;
   return stats;
 }
 
@@ -446,6 +417,7 @@ std::vector<std::uint8_t> FrontEnd::pixels(int& width, int& height) const {
 void FrontEnd::startRecording() {
   recorder_ = std::make_unique<SessionRecorder>(world_);
   InputService::of(world_).setRecorder([this](const nlohmann::json& action) { recorder_->addStamped(action); });
+  GamepadMapper::of(world_).setRecorder([this](const nlohmann::json& action) { recorder_->addStamped(action); });
   // A replay starts on the headless default screen; the real size then arrives as the
   // session's first input, exactly as it will in the replay.
   world_.screen() = Screen{};

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/input/GamepadMapper.h"
 #include "front/KeyRouter.h"
 #include "front/UiFocus.h"
 #include "front/Window.h"
@@ -30,6 +31,7 @@ class SceneRenderer;
 class RenderTarget;
 class Batch2D;
 class TextCache;
+class WorldTextRenderer;
 class AudioPlayer;
 class SessionRecorder;
 class UiRenderer;
@@ -53,13 +55,14 @@ struct FrontEndOptions {
 struct FrameStats {
   int meshes = 0;
   int uiDrawCalls = 0;
+  int labels = 0;  // world-space texts
 };
 
-class FrontEnd {
+class FrontEnd : private PadMenu {
  public:
   // Throws DisplayUnavailable without a display.
   FrontEnd(World& world, const FrontEndOptions& options);
-  ~FrontEnd();
+  ~FrontEnd() override;
   FrontEnd(const FrontEnd&) = delete;
   FrontEnd& operator=(const FrontEnd&) = delete;
 
@@ -68,6 +71,7 @@ class FrontEnd {
   bool beginFrame();
   // Plays the frame's sounds and draws it; models are posed on the frame's scaled time.
   FrameStats endFrame();
+  const FrameStats& lastFrame() const { return lastFrame_; }
   // Handles one event as beginFrame does (tests push events through SDL and call beginFrame).
   void handle(const SDL_Event& event);
 
@@ -94,9 +98,6 @@ class FrontEnd {
   const Gamepads& gamepads() const { return *gamepads_; }
   // The sound volume the options ask for (master x effects), applied to every play.
   float volume() const { return volume_; }
-  // The gamepad's aiming fingers: the one resting on the joystick's corner, the one aiming.
-  static constexpr int restingFinger = 90;
-  static constexpr int aimingFinger = 91;
   // Lines the debug overlay drew in the last frame (0 while it is off).
   std::size_t debugLines() const;
 
@@ -114,12 +115,14 @@ class FrontEnd {
   void keyUp(std::int32_t sdlKey);
   // The options menu waits for a key: true when `code` was taken for it.
   bool takeListenedKey(int code);
-  void act(options::KeyAction action, bool pressedByKey);
+  void act(options::KeyAction action);
   void pressBound(std::string_view operation);
-  void pressFocused();
-  void gamepadButton(int button);
-  void feedGamepadSticks();
-  void releaseAim();
+  // The gamepad's menu side (GamepadMapper).
+  bool cardShown() const override;
+  void closeCard() override;
+  void moveFocus(MenuStep step) override;
+  void pressFocused() override;
+  void feedGamepads();
   // Focus lost, minimised, sent to the background: every finger and key lets go, and a game
   // being played pauses as its pause button would pause it.
   void suspend();
@@ -133,6 +136,8 @@ class FrontEnd {
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<Batch2D> batch_;
   std::unique_ptr<TextCache> text_;
+  std::unique_ptr<WorldTextRenderer> labels_;
+  FrameStats lastFrame_;
   std::unique_ptr<AudioPlayer> audio_;
   std::unique_ptr<SessionRecorder> recorder_;
   std::unique_ptr<UiRenderer> ui_;
@@ -143,7 +148,7 @@ class FrontEnd {
   std::unique_ptr<Gamepads> gamepads_;
   KeyRouter keys_;
   UiFocus focus_;
-  bool aiming_ = false;
+  PadState fedPads_;  // the pads' state as last handed to the mapper
   float volume_ = 1.0f;
   std::set<int> cardFingers_;  // fingers that went down on the ad card
   int fedWidth_ = 0;   // the screen size last handed to the input service

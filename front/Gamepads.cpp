@@ -2,9 +2,36 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace furtif::front {
+
+namespace {
+
+constexpr std::array<std::pair<SDL_GameControllerButton, PadButton>, 10> buttonMap{{
+    {SDL_CONTROLLER_BUTTON_A, PadButton::A},
+    {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+    {SDL_CONTROLLER_BUTTON_X, PadButton::X},
+    {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::DpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::DpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::DpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DpadRight},
+}};
+
+std::optional<PadButton> padButtonOf(int sdlButton) {
+  for (const auto& [sdl, pad] : buttonMap) {
+    if (sdl == sdlButton) return pad;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 Gamepads::Gamepads() {
   available_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -30,6 +57,12 @@ void Gamepads::removed(std::int32_t instance) {
   pads_.erase(it);
 }
 
+void Gamepads::buttonWentDown(int sdlButton) {
+  PadState pressed;
+  if (const std::optional<PadButton> button = padButtonOf(sdlButton)) pressed.hold(*button);
+  pressedSinceRead_ = static_cast<std::uint16_t>(pressedSinceRead_ | pressed.buttons);
+}
+
 Vector2 Gamepads::stick(int xAxis, int yAxis) const {
   Vector2 strongest{0.0f, 0.0f};
   for (const auto& [instance, pad] : pads_) {
@@ -40,13 +73,21 @@ Vector2 Gamepads::stick(int xAxis, int yAxis) const {
     const Vector2 value{read(xAxis), -read(yAxis)};
     if (glm::length(value) > glm::length(strongest)) strongest = value;
   }
-  const float length = glm::length(strongest);
-  if (length <= deadZone) return {0.0f, 0.0f};
-  const float scaled = std::min(1.0f, (length - deadZone) / (1.0f - deadZone));
-  return strongest / length * scaled;
+  return strongest;
 }
 
-Vector2 Gamepads::leftStick() const { return stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY); }
-Vector2 Gamepads::rightStick() const { return stick(SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY); }
+PadState Gamepads::state() {
+  PadState state;
+  state.leftStick = stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY);
+  state.rightStick = stick(SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY);
+  state.buttons = pressedSinceRead_;
+  pressedSinceRead_ = 0;
+  for (const auto& [instance, pad] : pads_) {
+    for (const auto& [sdl, button] : buttonMap) {
+      if (SDL_GameControllerGetButton(pad, sdl)) state.hold(button);
+    }
+  }
+  return state;
+}
 
 }  // namespace furtif::front

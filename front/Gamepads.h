@@ -1,10 +1,13 @@
-// Gamepads through SDL's game-controller API, plugged in and out while the game runs. Each
-// stick reads as the strongest deflection among the pads, with a dead zone, y up.
+// Gamepads through SDL's game-controller API, plugged in and out while the game runs, read as
+// one pad for the engine's GamepadMapper (engine/input/GamepadMapper.h), which decides what
+// each stick and button does: each stick reads as the strongest deflection among the pads (y
+// up), a button as held on any of them.
 #pragma once
 
 #include <cstdint>
 #include <map>
 
+#include "engine/input/GamepadMapper.h"
 #include "platform/Math.h"
 
 struct _SDL_GameController;
@@ -13,9 +16,6 @@ namespace furtif::front {
 
 class Gamepads {
  public:
-  // Below this deflection a stick reads centred; beyond it the value grows from 0 again.
-  static constexpr float deadZone = 0.2f;
-
   Gamepads();
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
@@ -26,14 +26,18 @@ class Gamepads {
   void removed(std::int32_t instance);
   int count() const { return static_cast<int>(pads_.size()); }
 
-  Vector2 leftStick() const;
-  Vector2 rightStick() const;
+  // SDL_CONTROLLERBUTTONDOWN: the button reads held in the next state even if it is already up
+  // again, so a press shorter than a frame still acts.
+  void buttonWentDown(int sdlButton);
+  // Every pad as one, now; clears the presses kept since the last call.
+  PadState state();
 
  private:
   Vector2 stick(int xAxis, int yAxis) const;
 
   bool available_ = false;
   std::map<std::int32_t, _SDL_GameController*> pads_;
+  std::uint16_t pressedSinceRead_ = 0;
 };
 
 }  // namespace furtif::front

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -84,7 +83,6 @@ GroundLayer::GroundLayer()
 void GroundLayer::clear(const CameraView& view, int screenHeight) {
   vertexData_.clear();
   indices_.clear();
-  dashedOutlines_ = 0;
   tolerance_ = 0.25f * static_cast<float>(resolutionDivisor) * 2.0f * view.halfHeight / static_cast<float>(std::max(screenHeight, 1));
 }
 
@@ -95,7 +93,7 @@ void GroundLayer::pushVertex(Vector3 p, std::uint32_t rgba) {
 }
 
 bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-                         std::uint32_t rgba, std::optional<Color> dashes) {
+                         std::uint32_t rgba) {
   if (indices.size() < 6 || indices.size() % 6 != 0) return false;
   const std::size_t quads = indices.size() / 6;
   near_.clear();
@@ -156,42 +154,16 @@ bool GroundLayer::addFan(std::span<const Vector3> vertices, std::span<const std:
     indices_.insert(indices_.end(), {centre, from, from + 1});
     anchor = end;
   }
-  // The outline, in a lighter tint of the fan's colour: a thin line, or dashes when asked.
+  // The outline, a thin line in a lighter tint of the fan's colour.
   outline_.push_back(apex);
   const Color fill = unpack(rgba);
-  if (dashes) {
-    const Color tint{dashes->r * 0.6f + 0.4f, dashes->g * 0.6f + 0.4f, dashes->b * 0.6f + 0.4f, 0.95f};
-    addDashes(outline_, 0.22f, tint);
-    ++dashedOutlines_;
-  } else {
-    const Color tint{fill.r * 0.7f + 0.3f, fill.g * 0.7f + 0.3f, fill.b * 0.7f + 0.3f, 0.7f};
-    addOutline(outline_, outlinePixels * tolerance_ * 4.0f / static_cast<float>(resolutionDivisor), tint);
-  }
+  const Color tint{fill.r * 0.7f + 0.3f, fill.g * 0.7f + 0.3f, fill.b * 0.7f + 0.3f, 0.7f};
+  addOutline(outline_, outlinePixels * tolerance_ * 4.0f / static_cast<float>(resolutionDivisor), tint);
   return true;
 }
 
 void GroundLayer::addOutline(std::span<const Vector3> points, float width, Color color) {
   for (std::size_t i = 0; i + 1 < points.size(); ++i) addStrip(points[i], points[i + 1], width, color);
-}
-
-void GroundLayer::addDashes(std::span<const Vector3> points, float width, Color color) {
-  constexpr float dash = 0.7f;
-  constexpr float gap = 0.45f;
-  float phase = 0.0f;  // along the dash pattern, carried from one segment to the next
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    const Vector3 a = points[i];
-    const Vector3 b = points[i + 1];
-    const float length = glm::distance(a, b);
-    float at = 0.0f;
-    while (at < length) {
-      const bool on = phase < dash;
-      const float step = std::min(length - at, on ? dash - phase : dash + gap - phase);
-      if (on && step > 0.0f) addStrip(a + (b - a) * (at / length), a + (b - a) * ((at + step) / length), width, color);
-      at += step;
-      phase += step;
-      if (phase >= dash + gap) phase = 0.0f;
-    }
-  }
 }
 
 bool GroundLayer::fits(float low, float high) const {
@@ -210,13 +182,13 @@ void GroundLayer::extendHeight(float low, float high) {
 }
 
 bool GroundLayer::add(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-                      Color color, std::optional<Color> dashes) {
+                      Color color) {
   if (indices.size() < 3 || color.a <= 0.0f) return true;
   for (std::uint32_t index : indices) {
     if (index >= vertices.size()) return false;
   }
   const std::uint32_t rgba = pack(color);
-  if (addFan(vertices, indices, model, rgba, dashes)) return true;
+  if (addFan(vertices, indices, model, rgba)) return true;
   const std::size_t start = vertexData_.size();
   remap_.resize(vertices.size());
   float low = std::numeric_limits<float>::max();
@@ -249,31 +221,6 @@ bool GroundLayer::add(std::span<const Vector3> vertices, std::span<const std::ui
   indices_.resize(first + indices.size() / 3 * 3);
   for (std::size_t i = 0; first + i < indices_.size(); ++i) indices_[first + i] = remap_[indices[i]];
   return true;
-}
-
-void GroundLayer::addRing(Vector3 centre, float inner, float outer, Color color) {
-  if (!(outer > inner) || inner < 0.0f || color.a <= 0.0f || !fits(centre.y, centre.y)) return;
-  // Segments short enough that the outer edge looks round: about one per unit of rim.
-  const int segments = std::clamp(static_cast<int>(outer * 2.0f * std::numbers::pi_v<float>), 24, 256);
-  const std::uint32_t rgba = pack(color);
-  const auto base = static_cast<std::uint32_t>(vertexData_.size());
-  for (int i = 0; i < segments; ++i) {
-    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(segments);
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    for (float r : {inner, outer}) {
-      Vertex v{centre.x + c * r, centre.y, centre.z + s * r, {}};
-      std::memcpy(v.rgba, &rgba, 4);
-      vertexData_.push_back(v);
-    }
-  }
-  for (int i = 0; i < segments; ++i) {
-    const auto j = static_cast<std::uint32_t>((i + 1) % segments);
-    const std::uint32_t a0 = base + 2 * static_cast<std::uint32_t>(i);
-    const std::uint32_t b0 = base + 2 * j;
-    indices_.insert(indices_.end(), {a0, a0 + 1, b0 + 1, b0 + 1, b0, a0});
-  }
-  extendHeight(centre.y, centre.y);
 }
 
 void GroundLayer::addStrip(Vector3 a, Vector3 b, float width, Color color) {

@@ -1,5 +1,5 @@
-// Transparent triangles that lie flat on the ground under a camera that looks down: the guards'
-// view cones, noise rings, markers. They are gathered on the CPU into one reused buffer, drawn
+// Transparent triangles that lie flat on the ground under a camera that looks down (view cones
+// and whatever else components draw on the floor). They are gathered on the CPU into one reused buffer, drawn
 // in one call, without a depth test, into a layer of half the screen's resolution, and that
 // layer is laid over the scene as a plane at their height with the depth test on, so whatever
 // stands above them still hides them.
@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,21 +36,12 @@ class GroundLayer {
   void clear(const CameraView& view, int screenHeight);
   // Adds `indices` over `vertices` placed by `model` in `color` (straight alpha, already lit).
   // False, adding nothing, when an index is out of range or the mesh would not lie flat with
-  // what the layer holds. With `dashes`, a fan's outline is dashed in a light tint of it.
+  // what the layer holds.
   bool add(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-           Color color, std::optional<Color> dashes = std::nullopt);
-  // A line along the polyline `points`, `width` wide.
-  void addOutline(std::span<const Vector3> points, float width, Color color);
-  // Dashes along the polyline `points`, `width` wide.
-  void addDashes(std::span<const Vector3> points, float width, Color color);
-  // A ring on the ground: centre, inner and outer radius, at height `y`.
-  void addRing(Vector3 centre, float inner, float outer, Color color);
-  // A flat strip from `a` to `b`, `width` wide.
-  void addStrip(Vector3 a, Vector3 b, float width, Color color);
+           Color color);
   bool empty() const { return indices_.empty(); }
   std::size_t triangles() const { return indices_.size() / 3; }
   float height() const { return high_; }
-  int dashedOutlines() const { return dashedOutlines_; }
 
   // Blends the layer into its texture, then lays it over `target` (bound afterwards). Two calls.
   void draw(GLuint target, const CameraView& view, int width, int height);
@@ -67,7 +57,11 @@ class GroundLayer {
   // in a small disc, as a view cone is: drawn as a fan from that disc's centre. False if the
   // mesh is not such a strip.
   bool addFan(std::span<const Vector3> vertices, std::span<const std::uint32_t> indices, const glm::mat4& model,
-              std::uint32_t rgba, std::optional<Color> dashes);
+              std::uint32_t rgba);
+  // A line along the polyline `points`, `width` wide.
+  void addOutline(std::span<const Vector3> points, float width, Color color);
+  // A flat strip from `a` to `b`, `width` wide.
+  void addStrip(Vector3 a, Vector3 b, float width, Color color);
   void pushVertex(Vector3 p, std::uint32_t rgba);
   void extendHeight(float low, float high);
   void upload();
@@ -92,7 +86,6 @@ class GroundLayer {
   std::vector<Vector3> far_;
   std::vector<Vector3> outline_;
   float tolerance_ = 0.01f;  // world units: a quarter of a layer pixel
-  int dashedOutlines_ = 0;
   float low_ = 0.0f;
   float high_ = 0.0f;
 };

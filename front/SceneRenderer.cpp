@@ -257,9 +257,6 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   screen.width = width;
   screen.height = height;
   view_ = viewOf(drawingCamera(world), screen);
-  display_ = world.findService<Readability>();
-  options_ = display_ ? display_->options() : DisplayOptions{};
-  advanceNoiseRings(display_, scaledDelta);
   poser_.beginFrame(scaledDelta);
   collect(world);
   poser_.endFrame();
@@ -279,12 +276,7 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   SceneStats stats;
   stats.drawCalls += drawOpaque(light);
   stats.drawCalls += drawShadows(light);
-  stats.drawCalls += drawTransparent(static_cast<GLuint>(boundTarget), width, height, light, stats);
-  if (display_ && options_.showMarks) {
-    stats.marks = marks_.draw(display_->watchers(), view_, height);
-    if (stats.marks > 0) ++stats.drawCalls;
-  }
-  stats.dashedCones = ground_.dashedOutlines();
+  stats.drawCalls += drawTransparent(static_cast<GLuint>(boundTarget), width, height, light);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
@@ -316,7 +308,7 @@ int SceneRenderer::drawOpaque(const Light& light) {
   return calls;
 }
 
-int SceneRenderer::drawTransparent(GLuint target, int width, int height, const Light& light, SceneStats& stats) {
+int SceneRenderer::drawTransparent(GLuint target, int width, int height, const Light& light) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -333,14 +325,12 @@ int SceneRenderer::drawTransparent(GLuint target, int width, int height, const L
     }
   }
   for (const GroundDraw& draw : groundDraws_) {
-    if (ground_.add(draw.mesh->vertices, draw.mesh->indices, draw.model, litFlat(draw.color, light),
-                    draw.dashed ? std::optional(draw.color) : std::nullopt)) {
+    if (ground_.add(draw.mesh->vertices, draw.mesh->indices, draw.model, litFlat(draw.color, light))) {
       continue;
     }
     // Not flat with the rest, or bad indices (which the drawable copy refuses).
     if (const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh)) transparentMerged_.add(*drawable, draw.model, draw.color);
   }
-  if (looksDown()) addReadableGround(stats);
   int calls = drawGround(target, width, height, light);
   // Other meshes that components build blend as they come.
   if (!transparentMerged_.indexData.empty()) {
@@ -458,60 +448,13 @@ void SceneRenderer::collectFrameDraws(World& world) {
     if (color.a <= 0.0f) continue;
     const glm::mat4 model = glm::translate(glm::mat4(1.0f), draw.position) * glm::mat4_cast(draw.rotation);
     // Flat transparent meshes go straight to the ground layer, without a drawable copy.
-    const ConeState* cone = nullptr;
-    if (display_) {
-      for (const ConeState& state : display_->cones()) {
-        if (state.mesh == draw.mesh) cone = &state;
-      }
-    }
-    const Color drawn = coneColor(color, cone, options_);
-    if (drawn.a < 0.999f && looksDown()) {
-      groundDraws_.push_back({draw.mesh, model, drawn, cone && cone->sighted && options_.colorBlind});
+    if (color.a < 0.999f && looksDown()) {
+      groundDraws_.push_back({draw.mesh, model, color});
       continue;
     }
     const DrawableMesh* drawable = meshes_.frameMeshFor(draw.mesh);
     if (!drawable) continue;
-    collected_.push_back({MeshShape::Custom, drawable, model, drawn, false, 0.0f});
-  }
-}
-
-Color coneColor(Color material, const ConeState* cone, const DisplayOptions& options) {
-  if (!cone) return material;
-  const Color ruled = cone->sighted ? cone->attackColor : material;
-  if (!options.colorBlind) return ruled;
-  const Color& palette = cone->sighted ? colorBlindAttack : colorBlindIdle;
-  return {palette.r, palette.g, palette.b, ruled.a};
-}
-
-void SceneRenderer::advanceNoiseRings(const Readability* display, float scaledDelta) {
-  for (NoiseRing& ring : rings_) ring.age += std::max(scaledDelta, 0.0f);
-  std::erase_if(rings_, [](const NoiseRing& ring) { return ring.age >= noiseRingSeconds; });
-  if (!display) return;
-  for (const Noise& noise : display->noises()) rings_.push_back({noise.position, noise.radius, 0.0f});
-}
-
-void SceneRenderer::addReadableGround(SceneStats& stats) {
-  // On the plane of whatever else lies on the ground (the cones), else just above the floor.
-  const float y = ground_.empty() ? 0.05f : ground_.height();
-  for (const NoiseRing& ring : rings_) {
-    const float t = std::clamp(ring.age / noiseRingSeconds, 0.0f, 1.0f);
-    const float grown = ring.radius * (1.0f - (1.0f - t) * (1.0f - t));  // eases out
-    const float fade = 1.0f - t;
-    const Vector3 centre{ring.position.x, y, ring.position.z};
-    const float band = std::max(0.35f, grown * 0.025f);
-    ground_.addRing(centre, std::max(grown - band, 0.0f), grown, {1.0f, 1.0f, 1.0f, 0.75f * fade});
-    ground_.addRing(centre, 0.0f, std::max(grown - band, 0.0f), {1.0f, 1.0f, 1.0f, 0.1f * fade});
-    ++stats.noiseRings;
-  }
-  if (!display_ || !options_.showMarks) return;
-  const Color marker{1.0f, 0.82f, 0.2f, 0.6f};
-  for (const Watcher& watcher : display_->watchers()) {
-    if (!watcher.lastKnown) continue;
-    const Vector3 at{watcher.lastKnown->x, y, watcher.lastKnown->z};
-    ground_.addRing(at, 0.45f, 0.6f, marker);
-    ground_.addStrip(at + Vector3(-0.35f, 0.0f, -0.35f), at + Vector3(0.35f, 0.0f, 0.35f), 0.14f, marker);
-    ground_.addStrip(at + Vector3(-0.35f, 0.0f, 0.35f), at + Vector3(0.35f, 0.0f, -0.35f), 0.14f, marker);
-    ++stats.lastKnownMarkers;
+    collected_.push_back({MeshShape::Custom, drawable, model, color, false, 0.0f});
   }
 }
 

@@ -20,13 +20,11 @@
 #include <span>
 #include <vector>
 
-#include "front/AwarenessMarks.h"
 #include "front/CameraView.h"
 #include "front/Gl.h"
 #include "front/GroundLayer.h"
 #include "front/MeshCache.h"
 #include "front/ModelPoser.h"
-#include "platform/Readability.h"
 #include "platform/World.h"
 
 namespace furtif::front {
@@ -36,28 +34,7 @@ struct SceneStats {
   int transparent = 0;
   int shadows = 0;
   int drawCalls = 0;
-  // What the display showed of the guards (platform/Readability.h).
-  int marks = 0;
-  int lastKnownMarkers = 0;
-  int noiseRings = 0;
-  int dashedCones = 0;
 };
-
-// A shot's ring: it grows from the player to the noise's radius over `noiseRingSeconds` and
-// fades as it grows.
-struct NoiseRing {
-  Vector3 position{0.0f};
-  float radius = 0.0f;
-  float age = 0.0f;  // seconds of scaled time
-};
-inline constexpr float noiseRingSeconds = 0.4f;
-
-// The cone colours of the colour-blind palette; the material's alpha is kept.
-inline constexpr Color colorBlindIdle{0.15f, 0.45f, 1.0f, 1.0f};
-inline constexpr Color colorBlindAttack{1.0f, 0.55f, 0.05f, 1.0f};
-// The colour a cone is drawn in: its material's, the attack colour while its guard sees the
-// player, and the palette's when the options ask for it.
-Color coneColor(Color material, const ConeState* cone, const DisplayOptions& options);
 
 class SceneRenderer {
  public:
@@ -70,7 +47,6 @@ class SceneRenderer {
   const SceneStats& lastStats() const { return stats_; }
   const MeshCache& meshes() const { return meshes_; }
   const ModelPoser& poser() const { return poser_; }
-  std::span<const NoiseRing> noiseRings() const { return rings_; }
 
  private:
   struct Item {
@@ -109,15 +85,11 @@ class SceneRenderer {
     std::shared_ptr<const Mesh> mesh;
     glm::mat4 model;
     Color color;
-    bool dashed;  // an attacking cone under the colour-blind palette
   };
   bool looksDown() const { return std::abs(view_.forward.y) >= 0.3f; }
   // The colour a flat, upward-facing surface of `color` takes under `light`.
   static Color litFlat(Color color, const Light& light);
   int drawGround(GLuint target, int width, int height, const Light& light);
-  // Noise rings and last-known markers into the ground layer; their counts into `stats`.
-  void addReadableGround(SceneStats& stats);
-  void advanceNoiseRings(const Readability* display, float scaledDelta);
   void collect(World& world);
   void collectFrameDraws(World& world);
   Light sceneLight(World& world) const;
@@ -127,7 +99,7 @@ class SceneRenderer {
   void useLit(const GlProgram& program, const Light& light) const;
   // The passes of a frame, in order; each returns its draw calls.
   int drawOpaque(const Light& light);
-  int drawTransparent(GLuint target, int width, int height, const Light& light, SceneStats& stats);
+  int drawTransparent(GLuint target, int width, int height, const Light& light);
   int drawInstanced(std::span<const Item> items, const Light& light);
   int drawShadows(const Light& light);
 
@@ -136,10 +108,6 @@ class SceneRenderer {
   GlProgram merged_;
   GlProgram shadow_;
   GroundLayer ground_;
-  AwarenessMarks marks_;
-  const Readability* display_ = nullptr;
-  DisplayOptions options_;
-  std::vector<NoiseRing> rings_;
   SceneStats stats_;
   std::vector<GroundDraw> groundDraws_;
   GlBuffer instances_;

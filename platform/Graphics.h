@@ -34,6 +34,12 @@ class Graphics : public WorldService {
   virtual void drawMesh(std::shared_ptr<const Mesh> mesh, std::shared_ptr<const Material> material,
                         Vector3 position, Quaternion rotation, int layer = 0) = 0;
 
+  // Draws of `mesh` in this frame, asked for before or after this call, use `material` in place
+  // of theirs: a display component shows a mesh another component draws in a look of its own
+  // and leaves that component's material as it was. The latest call for a mesh wins; a null
+  // material or mesh changes nothing.
+  virtual void restyle(const Mesh* mesh, std::shared_ptr<const Material> material) = 0;
+
   // This frame's draws, in the order they were asked for.
   virtual std::span<const MeshDraw> frameDraws() const = 0;
 };

@@ -6,6 +6,7 @@
 // A key holds one kind of value; writing the other kind replaces it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ class Preferences {
   // Syncs the writes made so far to disk now, on another thread (a scene change); the store
   // also does so within a second of a write and when it is closed.
   void flushSoon();
+  // How many writes and deletions this store has taken since it was opened: a reader that
+  // caches what it read looks again only when the count has moved.
+  std::uint64_t changes() const { return changes_; }
 
   // Every key with its value, sorted by key.
   std::vector<std::pair<std::string, Value>> all() const;
@@ -65,6 +69,7 @@ class Preferences {
   struct Database;
   std::filesystem::path file_;
   std::unique_ptr<Database> db_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace furtif

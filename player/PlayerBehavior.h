@@ -92,6 +92,15 @@ class PlayerBehavior : public Component {
   float attackSeconds() const { return attackTime; }
   const Misc_Timer& cooldown() const { return attackTimer; }
 
+  // The last noise the player made, for the display (no rule reads it): where, how far it
+  // carried, and how many noises so far, so that a reader can tell a new one from the last.
+  struct Noise {
+    Vector3 position{0.0f};
+    int radius = 0;
+  };
+  const Noise& lastNoise() const { return lastNoise_; }
+  long long noisesMade() const { return noisesMade_; }
+
  protected:
   void start() override;
   void update() override;
@@ -114,6 +123,8 @@ class PlayerBehavior : public Component {
   PlayerWeaponType currentWeapon = PlayerWeaponType::NONE;
   Misc_Timer attackTimer{*this};
   bool reportedNoTemplate = false;
+  Noise lastNoise_;
+  long long noisesMade_ = 0;
 };
 
 }  // namespace furtif

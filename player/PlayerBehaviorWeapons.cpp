@@ -11,7 +11,6 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
-#include "platform/Readability.h"
 #include "platform/Transform.h"
 #include "platform/World.h"
 #include "player/PlayerBehavior.h"
@@ -153,7 +152,8 @@ void PlayerBehavior::MakeSound(const std::string& originalClip) {
 void PlayerBehavior::AlertEnemies(int radius) {
   const Transform& pivot = hitTestPivot ? *hitTestPivot : transform();
   const Vector3 playerPosition = transform().position();
-  if (auto* display = world().findService<Readability>()) display->showNoise({playerPosition, static_cast<float>(radius)});
+  lastNoise_ = {playerPosition, radius};
+  ++noisesMade_;
   const std::vector<RaycastHit> hits =
       world().service<Physics>().sphereCastAll(pivot.position(), static_cast<float>(radius), pivot.up());
   for (const RaycastHit& hit : hits) {

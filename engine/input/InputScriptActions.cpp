@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ads/LocalAds.h"
+#include "engine/input/GamepadMapper.h"
 #include "engine/input/InputService.h"
 #include "engine/sim/ScriptActions.h"
 #include "platform/Quote.h"
@@ -136,8 +137,53 @@ ScriptStep parseStick(ActionFields& fields) {
   return [name, value](World& world) { InputService::of(world).setDeviceAxis(name, value); };
 }
 
+// A stick as [x, y], each from -1 to 1; centred when absent.
+Vector2 readPadStick(ActionFields& fields, std::string_view key) {
+  const nlohmann::json* value = fields.optional(key);
+  if (!value) return {0.0f, 0.0f};
+  if (!value->is_array() || value->size() != 2) fields.fail(key, "expected [x, y], got " + quoteJson(*value));
+  Vector2 stick{0.0f};
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<float> v = (*value)[i].is_number() ? readFloat32((*value)[i]) : std::nullopt;
+    if (!v || *v < -1.0f || *v > 1.0f) {
+      fields.fail(std::string(key) + "[" + std::to_string(i) + "]", "expected a number from -1 to 1, got " + quoteJson((*value)[i]));
+    }
+    stick[i] = *v;
+  }
+  return stick;
+}
+
+std::uint16_t readPadButtons(ActionFields& fields) {
+  const nlohmann::json* value = fields.optional("buttons");
+  if (!value) return 0;
+  if (!value->is_array()) fields.fail("buttons", "expected a list of button names, got " + quoteJson(*value));
+  PadState state;
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    const nlohmann::json& name = (*value)[i];
+    const std::optional<PadButton> button = name.is_string() ? padButtonNamed(name.get<std::string>()) : std::nullopt;
+    if (!button) {
+      std::string known;
+      for (std::string_view each : padButtonNames) known += (known.empty() ? "" : ", ") + std::string(each);
+      fields.fail("buttons[" + std::to_string(i) + "]", "expected one of " + known + ", got " + quoteJson(name));
+    }
+    state.hold(*button);
+  }
+  return state.buttons;
+}
+
+// The whole pad as it stands from this frame on: what it leaves out is centred or up.
+ScriptStep parsePad(ActionFields& fields) {
+  PadState state;
+  state.leftStick = readPadStick(fields, "leftStick");
+  state.rightStick = readPadStick(fields, "rightStick");
+  state.buttons = readPadButtons(fields);
+  fields.rejectUnknown();
+  return [state](World& world) { GamepadMapper::of(world).setState(state); };
+}
+
 }  // namespace
 
+FURTIF_SCRIPT_ACTION(pad, "pad", parsePad)
 FURTIF_SCRIPT_ACTION(touch, "touch", parseTouch)
 FURTIF_SCRIPT_ACTION(key, "key", parseKey)
 FURTIF_SCRIPT_ACTION(screen, "screen", parseScreen)

@@ -68,7 +68,7 @@ void InputService::setDeviceAxis(std::string_view name, float value) {
 }
 
 void InputService::record(nlohmann::json action) const {
-  if (!recorder_) return;
+  if (!recorder_ || muted_) return;
   action["frame"] = world().time().frameCount() + 1;
   recorder_(action);
 }

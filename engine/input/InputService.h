@@ -61,6 +61,20 @@ class InputService final : public Input {
   using Recorder = std::function<void(const nlohmann::json& action)>;
   void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
 
+  // Events fed while one lives are not recorded: their source records itself (the gamepad's
+  // state), and the replay derives them again.
+  class Unrecorded {
+   public:
+    explicit Unrecorded(InputService& input) : input_(input), was_(input.muted_) { input.muted_ = true; }
+    ~Unrecorded() { input_.muted_ = was_; }
+    Unrecorded(const Unrecorded&) = delete;
+    Unrecorded& operator=(const Unrecorded&) = delete;
+
+   private:
+    InputService& input_;
+    bool was_;
+  };
+
   void beginFrame() override;
 
  private:
@@ -93,6 +107,7 @@ class InputService final : public Input {
   float deviceAxes_[2] = {0.0f, 0.0f};  // horizontal, vertical
   float pendingDeviceAxes_[2] = {0.0f, 0.0f};  // as they stand once the pending events apply
   Recorder recorder_;
+  bool muted_ = false;
 };
 
 }  // namespace furtif

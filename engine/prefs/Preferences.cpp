@@ -365,6 +365,7 @@ void Preferences::write(std::string_view key, const Value& value) {
   }
   if (rc != SQLITE_OK) db_->connection.failSql("cannot write a preference");
   db_->connection.stepDone(statement, "cannot write a preference");
+  ++changes_;
   db_->flusher->noteWrite();
 }
 
@@ -391,6 +392,7 @@ void Preferences::deleteKey(std::string_view key) {
   StatementUse use(statement);
   db_->connection.bindKey(statement, key);
   db_->connection.stepDone(statement, "cannot delete a preference");
+  ++changes_;
   db_->flusher->noteWrite();
 }
 

@@ -34,7 +34,8 @@ def player(name="Player", pos=(-14, 1.02, 0)):
                                               "proyectileTemplate": {"template": "Bullet"},
                                               "proyectileBazooka": {"template": "Rocket"}, "animator": name + "/Model",
                                               "zoneHit": True, "JoystickNumber": 1}},
-        {"type": "Footsteps", "fields": {"clip": "footstep"}}],
+        {"type": "Footsteps", "fields": {"clip": "footstep"}},
+        {"type": "NoiseRings"}],
         "children": [{"name": "Model", "rotation": [0, 90, 0], "components": [
                          {"type": "MeshRenderer", "fields": {"shape": 3, "material": "Player"}},
                          {"type": "Animator", "fields": {"controller": "Player"}}]},
@@ -78,10 +79,24 @@ CONE_IDLE = [0.3, 0.85, 0.4, 0.22]
 
 def eyes_for(g, npc_base, material_name):
     """Adds a sight sensor on a child at floor level: the sight ray starts 2 up, under the walls'
-    tops, and the cone lies on the floor. Returns the cone's material definition."""
+    tops, and the cone lies on the floor; the cone's look for the display beside it. Returns the
+    cone's material definition."""
     sensor = sight.sight_sensor(material_name, npc_base=npc_base, idle_color=CONE_IDLE)
-    g["children"].append({"name": "Eyes", "position": [0, -guards.GUARD_HEIGHT / 2, 0], "components": [sensor]})
+    g["children"].append({"name": "Eyes", "position": [0, -guards.GUARD_HEIGHT / 2, 0],
+                          "components": [sensor, {"type": "ConeLook"}]})
     return sight.cone_material()
+
+
+# What the display shows of a guard: its mark ("?", "!") standing over it on the screen, and
+# where it is heading while it inspects.
+MARK = {"name": "Mark", "position": [0, 1.5, 0], "components": [
+    {"type": "WorldText", "fields": {"pixelSize": 24, "screenOffset": [0, 34]}},
+    {"type": "GuardMark"}]}
+
+
+def readable_for(g):
+    g["components"].append({"type": "LastKnownMarker"})
+    g["children"].append(MARK)
 
 
 def guard_prefab(weapon):
@@ -92,6 +107,7 @@ def guard_prefab(weapon):
     next(c for c in g["components"] if c["type"] == "NPC_Enemy")["fields"]["alertClip"] = "alert"
     cone = sight.cone_material_name(name)
     materials = {name: {"color": GUARD_COLORS[weapon]}, cone: eyes_for(g, GUARD_ROOT, cone)}
+    readable_for(g)
     return {"materials": materials, "templates": [instance("Projectiles")], "object": g}
 
 

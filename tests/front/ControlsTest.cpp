@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "engine/input/GamepadMapper.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/sim/WorldDump.h"
+#include "front/SessionRecorder.h"
 #include "front/Gamepads.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
@@ -13,6 +16,7 @@
 #include "player/PlayerBehavior.h"
 #include "tests/front/FrontFixture.h"
 #include "tests/front/SdlEvents.h"
+#include "tests/support/RunFurtif.h"
 
 namespace furtif::test {
 namespace {
@@ -188,6 +192,7 @@ TEST_F(DemoLevelControls, AGamepadPluggedInMovesAimsFiresAndPauses) {
   const float startZ = object("Player").transform().position().z;
   pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
   run(20);
+  EXPECT_NEAR(GamepadMapper::of(**world).state().leftStick.x, 1.0f, 1e-4f) << "SDL's state reaches the mapper";
   EXPECT_NEAR(input().axis("Horizontal"), 1.0f, 1e-4f);
   EXPECT_LT(object("Player").transform().position().z, startZ - 1.0f);
   pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
@@ -259,6 +264,93 @@ TEST_F(DemoLevelControls, KeysAndTheDpadMoveTheFocusInTheMenuAndPressWhatItIsOn)
   pad.button(SDL_CONTROLLER_BUTTON_A, false);
   run(1);
   EXPECT_TRUE(object("UI/Options").activeInHierarchy()) << "a setting changed, the panel stays";
+}
+
+// `play --script` feeds the pad between the front end's input and the step, as here: the pads
+// in the machine (none) do not centre it again.
+TEST_F(DemoLevelControls, AScriptedPadHoldsUntilARealPadMoves) {
+  front->beginFrame();
+  PadState aiming;
+  aiming.rightStick = {0.0f, 1.0f};
+  GamepadMapper::of(**world).setState(aiming);
+  (*world)->step(1.0f / 60.0f);
+  front->endFrame();
+  run(10);
+  EXPECT_EQ(input().touchCount(), 2) << "the pad's two fingers are still down";
+  EXPECT_EQ(GamepadMapper::of(**world).state(), aiming);
+}
+
+// A gamepad alone from the menu into the first level and on through it, recorded: the focus
+// frame's presses and the pad's states replay headless to the same world.
+TEST(PadOnlySession, FromTheMenuIntoTheFirstLevelAndItReplays) {
+  TestWorld world(1, loadBuildList(asset("scenes.json")));
+  std::unique_ptr<front::FrontEnd> front;
+  front::FrontEndOptions options;
+  options.assets = asset("");
+  options.window = {.title = "furtif test", .width = 640, .height = 360, .hidden = true, .vsync = false};
+  options.sound = false;
+  try {
+    front = std::make_unique<front::FrontEnd>(*world, options);
+  } catch (const front::DisplayUnavailable& e) {
+    GTEST_SKIP() << e.what();
+  }
+  front->startRecording();
+  world->loadSceneNow(0);
+  long long frames = 0;
+  const auto run = [&](int count) {
+    for (int i = 0; i < count; ++i, ++frames) {
+      front->beginFrame();
+      world->step(1.0f / 60.0f);
+      front->endFrame();
+    }
+  };
+  VirtualPad pad;
+  ASSERT_TRUE(pad.ready()) << SDL_GetError();
+  const auto press = [&](SDL_GameControllerButton button) {
+    pad.button(button, true);
+    run(1);
+    pad.button(button, false);
+    run(1);
+  };
+  run(2);
+  const auto focused = [&] {
+    const Component* control = front->focus().focused();
+    return control ? control->gameObject().path() : std::string("none");
+  };
+  for (int tries = 0; tries < 8 && focused() != "UI/Niveaux/Nouvelle"; ++tries) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(focused(), "UI/Niveaux/Nouvelle");
+  press(SDL_CONTROLLER_BUTTON_A);
+  run(1);
+  ASSERT_EQ(world->currentSceneIndex(), 1) << "A pressed the focused button";
+
+  GameObject* player = world->findWithTag("Player");
+  ASSERT_NE(player, nullptr);
+  const Vector3 start = player->transform().position();
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // up the screen: world +x
+  run(30);
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+  run(30);
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+  press(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_GT(player->transform().position().x, start.x + 2.0f);
+  EXPECT_EQ(world->time().timeScale(), 0.0f) << "Start paused";
+
+  const nlohmann::json script = front->recorder()->script();
+  const std::string text = script.dump();
+  EXPECT_NE(text.find("\"pad\""), std::string::npos);
+  EXPECT_EQ(text.find("\"stick\""), std::string::npos) << "the pad's own effects are not recorded";
+  EXPECT_EQ(text.find("\"id\":91"), std::string::npos);
+  const nlohmann::json played = dumpWorld(*world);
+
+  const auto file = world.folder / "pad.json";
+  front->recorder()->write(file);
+  const auto dump = world.folder / "replay.json";
+  const RunResult replay = runFurtif({"sim", "--scene", "0", "--frames", std::to_string(frames), "--prefs",
+                                      (world.folder / "fresh.sqlite3").string(), "--script", file.string(), "--dump",
+                                      dump.string(), "--quiet"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(nlohmann::json::parse(readText(dump.string())), played);
 }
 
 TEST_F(DemoLevelControls, TheStoredVolumeAndFullscreenApplyAtOnceAndF11IsStored) {

@@ -282,6 +282,12 @@ TEST(InputScript, BadActionsNameTheirPlace) {
            Case{R"({"frame": 1, "do": "touch", "phase": "Began", "x": 1, "y": 2, "pressure": 1})", "pressure"},
            Case{R"({"frame": 1, "do": "stick", "name": "Mouse X", "value": 1})", "expected Horizontal or Vertical"},
            Case{R"({"frame": 1, "do": "stick", "name": "Vertical", "value": 1.5})", "from -1 to 1"},
+           Case{R"({"frame": 1, "do": "pad", "leftStick": [0.5]})", "actions[0].leftStick: expected [x, y]"},
+           Case{R"({"frame": 1, "do": "pad", "rightStick": [0, 1.5]})", "actions[0].rightStick[1]: expected a number from -1 to 1"},
+           Case{R"({"frame": 1, "do": "pad", "leftStick": [0, "up"]})", "actions[0].leftStick[1]"},
+           Case{R"({"frame": 1, "do": "pad", "buttons": "a"})", "expected a list of button names"},
+           Case{R"({"frame": 1, "do": "pad", "buttons": ["a", "y"]})", "actions[0].buttons[1]: expected one of a, b, x"},
+           Case{R"({"frame": 1, "do": "pad", "stick": [0, 0]})", "unknown key 'stick'"},
        }) {
     SCOPED_TRACE(c.action);
     try {

@@ -15,7 +15,6 @@
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/GameSettings.h"
-#include "platform/Readability.h"
 #include "platform/Rigidbody.h"
 #include "platform/Transform.h"
 #include "platform/VirtualInput.h"
@@ -275,26 +274,24 @@ TEST_F(PlayerTest, TheSilencedPistolAimsExactlyAndItsNoiseIsALine) {
   EXPECT_NE(enemy("Enemy3")->state(), NPC_EnemyState::INSPECT);
 }
 
-// Every shot tells the display how far it was heard, for the noise ring; the knife and the
-// silenced pistol make none.
-TEST_F(PlayerTest, EachShotShowsItsNoiseRadius) {
+// Every shot records how far it was heard, for the display's noise ring; the knife makes no
+// noise and the silenced pistol one of radius 0.
+TEST_F(PlayerTest, EachShotRecordsItsNoiseRadius) {
   struct Case {
     const char* weapon;
-    std::optional<float> radius;
+    std::optional<int> radius;
   };
-  const Case cases[] = {{"couteau", std::nullopt}, {"gun", 20.0f},     {"mitraillette", 30.0f}, {"ak47", 40.0f},
-                        {"shotgun", 50.0f},        {"bazooka", 70.0f}, {"silencieux", std::nullopt}};
+  const Case cases[] = {{"couteau", std::nullopt}, {"gun", 20},     {"mitraillette", 30}, {"ak47", 40},
+                        {"shotgun", 50},           {"bazooka", 70}, {"silencieux", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
     load("gunmitrailletteak47shotgunbazookasilencieux", c.weapon);
+    const long long before = player().noisesMade();
     player().HitButtonA();
-    const std::span<const Noise> noises = w->service<Readability>().noises();
-    ASSERT_EQ(noises.size(), c.radius ? 1u : 0u);
+    ASSERT_EQ(player().noisesMade(), before + (c.radius ? 1 : 0));
     if (!c.radius) continue;
-    EXPECT_FLOAT_EQ(noises[0].radius, *c.radius);
-    EXPECT_EQ(noises[0].position, object("Player").transform().position());
-    w.run(1, dt);
-    EXPECT_TRUE(w->service<Readability>().noises().empty()) << "one frame's report";
+    EXPECT_EQ(player().lastNoise().radius, *c.radius);
+    EXPECT_EQ(player().lastNoise().position, object("Player").transform().position());
   }
 }
 

@@ -1,6 +1,6 @@
-#include "front/BoundButtons.h"
+#include "engine/ui/BoundButtons.h"
 
-namespace furtif::front {
+namespace furtif {
 
 Button* boundButton(World& world, std::string_view operation) {
   for (GameObject* object : world.objects()) {
@@ -16,4 +16,4 @@ Button* boundButton(World& world, std::string_view operation) {
 
 bool playing(World& world) { return world.time().timeScale() > 0.0f && boundButton(world, "HitButtonA") != nullptr; }
 
-}  // namespace furtif::front
+}  // namespace furtif

@@ -8,7 +8,7 @@
 #include "platform/UI.h"
 #include "platform/World.h"
 
-namespace furtif::front {
+namespace furtif {
 
 // The first button in creation order that would take a press now (interactable, enabled, on an
 // active object) and calls `operation`; null when there is none.
@@ -17,4 +17,4 @@ Button* boundButton(World& world, std::string_view operation);
 // The game is being played (not paused, not in a menu): time runs and an attack button is there.
 bool playing(World& world);
 
-}  // namespace furtif::front
+}  // namespace furtif
