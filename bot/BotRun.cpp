@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "bot/BotControls.h"
 #include "bot/BotPlanner.h"
@@ -75,10 +76,21 @@ class ReviveHand {
   bool pressed_ = false;
 };
 
-void runActions(const nlohmann::json& actions, long long frame, World& world, nlohmann::json& record) {
+void runActions(const nlohmann::json& actions, long long frame, World& world, nlohmann::json& record, bool keep) {
   if (actions.empty()) return;
   Script::parse({{"actions", actions}}, "bot").runFrame(frame, world);
-  for (const auto& action : actions) record.push_back(action);
+  if (keep) record.insert(record.end(), actions.begin(), actions.end());
+}
+
+// The level from its start again: a scene of the build list as an exit or a restart loads one,
+// at the frame's end (true); a file outside the list at once, between frames, as at the start.
+bool replay(World& world, const LevelChoice& level) {
+  if (!level.file.empty()) {
+    world.loadSceneFileNow(level.file);
+    return false;
+  }
+  world.loadScene(level.index);
+  return true;
 }
 
 }  // namespace
@@ -105,25 +117,42 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   plan.fightOnSight = arena;
   // Every shot calls the guards within earshot: only those close enough to hit are fired at.
   if (arena) plan.firingRange = 8.0f;
-  BotPlanner planner(grid, plan);
+  std::optional<BotPlanner> planner(std::in_place, grid, plan);
   const std::unique_ptr<BotControls> hands = BotControls::make(settings.hands);
   ReviveHand revive;
   RunTally tally;
   nlohmann::json record = nlohmann::json::array();
-  runActions({{{"frame", 1}, {"do", "screen"}, {"width", screenWidth}, {"height", screenHeight}}}, 1, world, record);
+  auto act = [&](const nlohmann::json& actions, long long frame) {
+    runActions(actions, frame, world, record, settings.record);
+  };
+  act({{{"frame", 1}, {"do", "screen"}, {"width", screenWidth}, {"height", screenHeight}}}, 1);
   const long long maxFrames = static_cast<long long>((arena ? settings.arenaSeconds : settings.timeLimitSeconds) / settings.frameTime);
   std::string result;
+  bool replaying = false;  // the level's load again is asked for and happens at the frame's end
   long long frame = 1;
   for (; frame <= maxFrames && result.empty(); ++frame) {
     const WorldView view = observe(world);
     tally.watch(view);
     const bool fallen = !view.player || view.player->fallen;
-    runActions(revive.act(frame, world, fallen, world.time().sinceStart()), frame, world, record);
-    const Intent intent = fallen ? Intent{} : planner.decide(view, settings.frameTime);
+    act(revive.act(frame, world, fallen, world.time().sinceStart()), frame);
+    const bool handsOff = fallen || replaying;
+    const Intent intent = handsOff ? Intent{} : planner->decide(view, settings.frameTime);
     const Point me = view.player ? view.player->position : Point{0.0f};
-    runActions(fallen ? hands->release(frame) : hands->actionsFor(frame, intent, me, world), frame, world, record);
+    act(handsOff ? hands->release(frame) : hands->actionsFor(frame, intent, me, world), frame);
     world.step(settings.frameTime);
-    if (world.currentSceneIndex() != index) result = "cleared";
+    if (replaying) {
+      replaying = false;
+      planner.emplace(grid, plan);
+    } else if (world.currentSceneIndex() != index) {
+      ++tally.run().clears;
+      if (!settings.replayWhenCleared) {
+        result = "cleared";
+      } else {
+        replaying = replay(world, level);
+        if (!replaying) planner.emplace(grid, plan);
+      }
+    }
+    if (settings.afterFrame) settings.afterFrame(world, tally.run());
   }
   LevelRun& run = tally.run();
   if (result.empty()) {
@@ -131,6 +160,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
     const bool standing = last.player && !last.player->fallen;
     // Surviving is standing to the end without a fall, having scored.
     if (arena) result = standing && run.deaths == 0 && run.kills > 0 ? "survived" : "died";
+    else if (run.clears > 0) result = "cleared";
     else result = run.deaths > 0 ? "died" : "timed out";
   }
   run.scene = name;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 namespace furtif::bot {
 
+struct LevelRun;
+
 struct RunSettings {
   std::uint32_t seed = 1;
   float frameTime = 1.0f / 60.0f;
@@ -22,6 +25,12 @@ struct RunSettings {
   GameSettings game;
   Hands hands = Hands::Keys;    // how the bot gives its inputs
   std::filesystem::path prefs;  // a fresh store for the run; removed afterwards
+  // A soak's run: a cleared level is loaded again from its start (by the game's deferred load)
+  // and played on until the time limit, which then ends the run.
+  bool replayWhenCleared = false;
+  bool record = true;  // keep what the bot did as a script (LevelRun::script)
+  // Called after every frame with the tally so far (a soak's memory samples).
+  std::function<void(World&, const LevelRun&)> afterFrame;
 };
 
 struct LevelRun {
@@ -34,6 +43,7 @@ struct LevelRun {
   int deaths = 0;
   int shots = 0;
   int timesSeen = 0;
+  int clears = 0;  // times the exit was reached
   Hands hands = Hands::Keys;
   nlohmann::json script;  // what the bot did, as a `furtif sim` script
   nlohmann::json dump;    // the world at the end, as `furtif sim --dump` writes it

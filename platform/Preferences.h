@@ -27,9 +27,17 @@ class Preferences {
  public:
   using Value = std::variant<int, std::string>;
 
+  // How a store is opened; the game always uses the defaults.
+  struct OpenOptions {
+    // The name of an SQLite VFS its caller has registered (tests: a disk that fills up);
+    // empty for SQLite's default.
+    std::string vfs;
+  };
+
   // Opens or creates the store at `file`, creating its folder. Throws PreferencesError, naming
   // the file, when it cannot be opened or is not a preferences store; it never replaces one.
   explicit Preferences(const std::filesystem::path& file);
+  Preferences(const std::filesystem::path& file, const OpenOptions& options);
   ~Preferences();
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;

@@ -7,6 +7,9 @@
 #   scripts/fuzz.sh                  1,000,000 inputs per target (docs/fuzzing.md)
 #   scripts/fuzz.sh --ci             what CI runs: a few thousand per target, by their cost
 #   scripts/fuzz.sh 3000 scene prefs 3000 inputs for those targets only
+#
+# FURTIF_FUZZ_WORKERS=N splits each target's inputs over N libFuzzer processes run together
+# (-jobs=N -workers=N, each with its share of the inputs), one target after the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +30,11 @@ fi
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 jobs=${FURTIF_FUZZ_JOBS:-$(nproc)}
+workers=${FURTIF_FUZZ_WORKERS:-1}
+if ! [[ "$workers" =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: FURTIF_FUZZ_WORKERS must be a positive integer, not '$workers'" >&2
+  exit 2
+fi
 build=build/fuzz
 
 echo "fuzz: configuring and building (fuzz preset)"
@@ -57,10 +65,24 @@ fuzz_target() {
   local start result=0 done_runs
   start=$(date +%s)
   # A finding aborts at once; slow or hungry inputs count as findings too.
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/fuzz_$target" -runs="$runs" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
-    -dict=fuzz/json.dict -artifact_prefix="$build/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1 || result=$?
-  done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  local options=(-timeout=30 -rss_limit_mb=3072 -print_final_stats=1 -dict="$PWD/fuzz/json.dict"
+    -artifact_prefix="$PWD/$build/findings/$target-")
+  if [ "$workers" -gt 1 ]; then
+    # Each worker logs to fuzz-K.log in the folder it starts in; its final stats count its inputs.
+    local logs="$build/workers/$target"
+    rm -rf "$logs" && mkdir -p "$logs"
+    (cd "$logs" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$OLDPWD/$build/fuzz/fuzz_$target" -jobs="$workers" -workers="$workers" -runs=$(((runs + workers - 1) / workers)) \
+      "${options[@]}" "$OLDPWD/$corpus" "$OLDPWD/$seeds") >"$log" 2>&1 || result=$?
+    cat "$logs"/fuzz-*.log >>"$log"
+    # A worker's finding ends that worker only; its report is in its log.
+    grep -q -E '^(==[0-9]+==ERROR|SUMMARY: )' "$logs"/fuzz-*.log && result=1
+    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs"/fuzz-*.log | awk '{ n += $1 } END { print n }')
+  else
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$build/fuzz/fuzz_$target" -runs="$runs" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1 || result=$?
+    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  fi
   {
     echo "fuzz: $target: ${done_runs:-?} inputs ($(ls "$seeds" | wc -l) seeds) in $(($(date +%s) - start)) s, corpus $(ls "$corpus" | wc -l) files"
     if [ "$result" -ne 0 ]; then
@@ -74,7 +96,7 @@ fuzz_target() {
 mkdir -p "$build/findings"
 # Two targets at a time where the machine has the cores for it; one at a time on a small one.
 parallel=1
-[ "$jobs" -ge 4 ] && parallel=2
+[ "$jobs" -ge 4 ] && [ "$workers" -eq 1 ] && parallel=2
 status=0
 pids=()
 for target in "${targets[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: once optimised, once under
-# the address and undefined-behaviour sanitizers; the level bot plays every level twice
-# (scripts/bot_check.sh); then builds the fuzz targets with clang and runs each for a few
-# thousand inputs (scripts/fuzz.sh --ci). Prints a failing test's output,
-# then one line per suite; exits non-zero when anything failed.
+# the address and undefined-behaviour sanitizers (a game minute of every level under the bot
+# among them, each level in its own test process, docs/reliability.md); the level bot plays
+# every level twice (scripts/bot_check.sh); then builds the fuzz targets with clang and runs
+# each for a few thousand inputs (scripts/fuzz.sh --ci). Prints a failing test's output, then
+# one line per suite; exits non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

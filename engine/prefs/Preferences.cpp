@@ -86,7 +86,7 @@ class StatementUse {
 
 // One SQLite connection to the store, with the checks that report a failure naming the file.
 struct Connection {
-  explicit Connection(const std::filesystem::path& file) : file(file) {}
+  Connection(const std::filesystem::path& file, std::string vfs) : file(file), vfs(std::move(vfs)) {}
   ~Connection() { sqlite3_close_v2(handle); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -130,6 +130,7 @@ struct Connection {
   }
 
   std::filesystem::path file;
+  std::string vfs;  // empty: SQLite's default
   sqlite3* handle = nullptr;
 };
 
@@ -185,7 +186,7 @@ void checkHeader(const std::filesystem::path& file) {
 
 void openConnection(Connection& db) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(db.file.c_str(), &db.handle, flags, nullptr);
+  int rc = sqlite3_open_v2(db.file.c_str(), &db.handle, flags, db.vfs.empty() ? nullptr : db.vfs.c_str());
   if (rc != SQLITE_OK) {
     std::string reason = db.handle ? sqlite3_errmsg(db.handle) : sqlite3_errstr(rc);
     fail(db.file, "cannot open it: " + reason);
@@ -271,8 +272,8 @@ void configureDurability(Connection& db) {
 }
 
 // The flusher's own connection to the store, already checked and in WAL mode.
-std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file) {
-  Connection flusherConnection(file);
+std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file, const std::string& vfs) {
+  Connection flusherConnection(file, vfs);
   openConnection(flusherConnection);
   flusherConnection.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
   sqlite3* handle = std::exchange(flusherConnection.handle, nullptr);
@@ -282,7 +283,7 @@ std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file) {
 }  // namespace
 
 struct Preferences::Database {
-  explicit Database(const std::filesystem::path& file) : connection(file) {}
+  Database(const std::filesystem::path& file, const std::string& vfs) : connection(file, vfs) {}
 
   Connection connection;  // closed after the statements below are finalised
   Statement select;
@@ -292,7 +293,10 @@ struct Preferences::Database {
   std::unique_ptr<WalFlusher> flusher;  // first to go: its last flush precedes the close
 };
 
-Preferences::Preferences(const std::filesystem::path& file) : file_(file), db_(std::make_unique<Database>(file)) {
+Preferences::Preferences(const std::filesystem::path& file) : Preferences(file, OpenOptions{}) {}
+
+Preferences::Preferences(const std::filesystem::path& file, const OpenOptions& options)
+    : file_(file), db_(std::make_unique<Database>(file, options.vfs)) {
   refuseNonFile(file_);
   checkHeader(file_);
   createParentFolder(file_);
@@ -306,7 +310,7 @@ Preferences::Preferences(const std::filesystem::path& file) : file_(file), db_(s
       " ON CONFLICT (key) DO UPDATE SET value = excluded.value");
   db_->remove = db_->connection.prepare("DELETE FROM preferences WHERE key = ?1");
   db_->listAll = db_->connection.prepare("SELECT key, value FROM preferences ORDER BY key");
-  db_->flusher = startFlusher(file_);
+  db_->flusher = startFlusher(file_, db_->connection.vfs);
 }
 
 Preferences::~Preferences() = default;

@@ -17,8 +17,7 @@ struct BotRunTest : ::testing::Test {
   test::TempFolder folder;
   std::vector<SceneEntry> buildList = loadBuildList(test::asset("scenes.json"));
 
-  LevelRun play(const std::string& scene, double timeLimit) {
-    RunSettings settings;
+  LevelRun play(const std::string& scene, double timeLimit, RunSettings settings = {}) {
     settings.timeLimitSeconds = timeLimit;
     settings.prefs = folder / "bot.sqlite3";
     return playLevel(buildList, {scene, -1, test::asset("scenes/" + scene + ".json")}, settings);
@@ -94,6 +93,31 @@ TEST_F(BotRunTest, TimesOutInAYardWithoutAnExitAfterTakingEveryGuard) {
   EXPECT_EQ(run.result, "timed out");
   EXPECT_EQ(run.kills, 3);
   EXPECT_NEAR(run.gameSeconds, 40.0, 0.1);
+}
+
+// A soak's run: the yard (a file outside the build list) cleared, loaded again and played on to
+// the time limit, every frame seen by the observer, and no script kept.
+TEST_F(BotRunTest, PlaysAClearedYardAgainFromItsStartUntilTheTimeLimit) {
+  RunSettings settings;
+  settings.replayWhenCleared = true;
+  settings.record = false;
+  long long framesSeen = 0;
+  int clearsSeen = 0;
+  settings.afterFrame = [&](World& world, const LevelRun& soFar) {
+    ++framesSeen;
+    clearsSeen = soFar.clears;
+    EXPECT_NE(world.currentSceneName(), "Niveau2") << "a frame began in the next level, at frame " << framesSeen;
+  };
+  const LevelRun run = play("Entrainement", 120.0, settings);
+  EXPECT_EQ(run.result, "cleared");
+  EXPECT_GE(run.clears, 2);
+  EXPECT_EQ(clearsSeen, run.clears);
+  // Its two guards back each time, and the run after the last clear cut short.
+  EXPECT_GE(run.kills, 2 * run.clears);
+  EXPECT_LE(run.kills, 2 * run.clears + 2);
+  EXPECT_EQ(framesSeen, run.frames);
+  EXPECT_NEAR(run.gameSeconds, 120.0, 0.1);
+  EXPECT_TRUE(run.script["actions"].empty());
 }
 
 }  // namespace
