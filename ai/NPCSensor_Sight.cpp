@@ -1,6 +1,5 @@
 #include "ai/NPCSensor_Sight.h"
 
-#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -234,9 +233,10 @@ int NPCSensor_Sight::buildCastingEveryRay(Physics& physics, Vector3 position, Ve
 void NPCSensor_Sight::storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, Vector3 farA, Vector3 farB,
                                 Vector3 nearB) {
   const auto v = static_cast<std::uint32_t>(4 * i);
-  // The normals are worked out from this copy rather than read back from the lists just written.
-  const Vector3 quad[4] = {nearA, farA, farB, nearB};
-  std::copy(quad, quad + 4, &lists.vertices[v]);
+  lists.vertices[v] = nearA;
+  lists.vertices[v + 1] = farA;
+  lists.vertices[v + 2] = farB;
+  lists.vertices[v + 3] = nearB;
   std::uint32_t* triangles = &lists.indices[6 * i];
   triangles[0] = v;
   triangles[1] = v + 1;
@@ -244,7 +244,7 @@ void NPCSensor_Sight::storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, V
   triangles[3] = v + 2;
   triangles[4] = v + 3;
   triangles[5] = v;
-  storeQuadNormals(&lists.normals[v], quad);
+  storeQuadNormals(&lists.normals[v], &lists.vertices[v]);
 }
 
 FURTIF_COMPONENT(NPCSensor_Sight)

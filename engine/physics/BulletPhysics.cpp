@@ -1,7 +1,6 @@
 #include "engine/physics/BulletPhysics.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 
 #include "engine/core/WorldHooks.h"
@@ -353,25 +352,6 @@ void BulletPhysics::rebuildShape(ColliderProxy& proxy, const ShapeKey& key) {
   }
 }
 
-namespace {
-
-void setSurePoint(ColliderProxy& proxy) {
-  switch (proxy.key.kind) {
-    case ColliderShape::Box: proxy.surePoint = proxy.box.center; proxy.sureReach = 0.0f; return;
-    case ColliderShape::Capsule: proxy.surePoint = proxy.capsule.a; proxy.sureReach = 0.0f; return;
-    case ColliderShape::Sphere:
-      proxy.surePoint = proxy.sphereCenter;
-      proxy.sureReach = proxy.sphereRadius;
-      return;
-    case ColliderShape::Mesh: break;
-  }
-  // No sphere takes a mesh without the exact test.
-  proxy.surePoint = Vector3(0.0f);
-  proxy.sureReach = -std::numeric_limits<float>::max();
-}
-
-}  // namespace
-
 void BulletPhysics::updateWorldGeometry(ColliderProxy& proxy) {
   WorldShape world = physics_detail::worldShapeOf(*proxy.collider);
   proxy.rotation = glm::mat3_cast(world.rotation);
@@ -380,7 +360,6 @@ void BulletPhysics::updateWorldGeometry(ColliderProxy& proxy) {
   proxy.sphereCenter = world.sphereCenter;
   proxy.sphereRadius = world.sphereRadius;
   proxy.capsule = world.capsule;
-  setSurePoint(proxy);
   btVector3 lo, hi;
   proxy.shape->getAabb(proxy.pose, lo, hi);
   proxy.aabbLo = toGlm(lo);

@@ -68,11 +68,6 @@ struct ColliderProxy {
   // level's guards each visit most of its colliders every frame.
   Vector3 aabbLo{0.0f};
   Vector3 aabbHi{0.0f};
-  // A point of the shape and how far a sphere around it reaches into it (a box's centre, a
-  // capsule's end, a sphere's centre and radius; a mesh none): what the sphere overlaps check
-  // first, in one place for every kind.
-  Vector3 surePoint{0.0f};
-  float sureReach = 0.0f;
   OrientedBox box;
   Capsule capsule;
   Vector3 sphereCenter{0.0f};

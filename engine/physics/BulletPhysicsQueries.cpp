@@ -291,18 +291,26 @@ bool surelyPassesBeside(Vector3 o, Vector3 d, const physics_detail::Capsule& cap
   return cross * cross > reach * reach * flat2;
 }
 
-// Whether a sphere surely overlaps the collider: a point of the shape (its sure point) lies
-// inside it by a margin far wider than the rounding of the exact test, which would say the same
-// at a higher cost (a guard's sight takes in every collider within 20 of it, nearly all of them
-// well inside). Worked in single precision without a branch: its own rounding (a few parts in
-// ten million of the scale) stays far inside the margin's part in a hundred thousand.
+// Whether a sphere surely overlaps the collider: a point of the shape (a box's centre, a
+// capsule's end, a sphere's centre) lies inside it by a margin far wider than the rounding of
+// the exact test, which would say the same at a higher cost (a guard's sight takes in every
+// collider within 20 of it, nearly all of them well inside).
 bool surelyOverlaps(const ColliderProxy& proxy, Vector3 center, float radius) {
-  const float reach = radius + proxy.sureReach;
-  const Vector3 offset = proxy.surePoint - center;
-  const Vector3 extreme = glm::max(glm::abs(proxy.surePoint), glm::abs(center));
-  const float scale = std::max({extreme.x, extreme.y, extreme.z}) + reach;
-  const float inner = reach - (2e-3f + 2e-5f * scale);
-  return (inner > 0.0f) & (glm::dot(offset, offset) < inner * inner);
+  Vector3 point{0.0f};
+  float reach = radius;
+  switch (proxy.key.kind) {
+    case ColliderShape::Box: point = proxy.box.center; break;
+    case ColliderShape::Capsule: point = proxy.capsule.a; break;
+    case ColliderShape::Sphere:
+      point = proxy.sphereCenter;
+      reach += proxy.sphereRadius;
+      break;
+    case ColliderShape::Mesh: return false;
+  }
+  const glm::dvec3 offset = glm::dvec3(point) - glm::dvec3(center);
+  const glm::dvec3 extreme = glm::max(glm::abs(glm::dvec3(point)), glm::abs(glm::dvec3(center)));
+  const double inner = reach - (1e-3 + 1e-5 * (std::max({extreme.x, extreme.y, extreme.z}) + reach));
+  return inner > 0.0 && glm::dot(offset, offset) < inner * inner;
 }
 
 }  // namespace
