@@ -13,14 +13,16 @@
 #include "platform/GameSettings.h"
 #include "platform/GameObject.h"
 #include "platform/Navigation.h"
+#include "platform/Screen.h"
 #include "platform/ui/Button.h"
 
 namespace furtif::bot {
 
 namespace {
 
-constexpr int screenWidth = 1280;
-constexpr int screenHeight = 720;
+// The game's default screen, set by the run's first action so that a replay in a window of
+// another size plays the same.
+constexpr Screen playedScreen{};
 // A fallen player looks for the revive offer after this long (the panel's own pop-in).
 constexpr double reviveLookSeconds = 1.0;
 
@@ -125,7 +127,7 @@ LevelRun playLevel(const std::vector<SceneEntry>& buildList, const LevelChoice& 
   auto act = [&](const nlohmann::json& actions, long long frame) {
     runActions(actions, frame, world, record, settings.record);
   };
-  act({{{"frame", 1}, {"do", "screen"}, {"width", screenWidth}, {"height", screenHeight}}}, 1);
+  act({{{"frame", 1}, {"do", "screen"}, {"width", playedScreen.width}, {"height", playedScreen.height}}}, 1);
   const long long maxFrames = static_cast<long long>((arena ? settings.arenaSeconds : settings.timeLimitSeconds) / settings.frameTime);
   std::string result;
   bool replaying = false;  // the level's load again is asked for and happens at the frame's end

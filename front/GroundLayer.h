@@ -41,7 +41,6 @@ class GroundLayer {
            Color color);
   bool empty() const { return indices_.empty(); }
   std::size_t triangles() const { return indices_.size() / 3; }
-  float height() const { return high_; }
 
   // Blends the layer into its texture, then lays it over `target` (bound afterwards). Two calls.
   void draw(GLuint target, const CameraView& view, int width, int height);

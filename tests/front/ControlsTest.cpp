@@ -44,11 +44,7 @@ class DemoLevelControls : public FrontFixture {
   void SetUp() override {
     FrontFixture::SetUp();
     if (IsSkipped()) return;
-    open("", 640, 360);
-    (*world)->prefs().setString("Armes", "couteaugun");
-    (*world)->prefs().setString("lastArme", "gun");
-    (*world)->loadSceneFileNow(asset("scenes/DemoLevel.json"));
-    run(1);
+    openDemoLevel();
   }
   GameObject& object(const char* path) { return *(*world)->find(path); }
   PlayerBehavior& player() { return *object("Player").getComponent<PlayerBehavior>(); }

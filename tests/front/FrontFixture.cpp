@@ -42,6 +42,14 @@ void FrontFixture::open(const std::string& scene, int width, int height) {
   if (!scene.empty()) (*world)->loadSceneFileNow(frontFixture(scene));
 }
 
+void FrontFixture::openDemoLevel() {
+  open("", 640, 360);
+  (*world)->prefs().setString("Armes", "couteaugun");
+  (*world)->prefs().setString("lastArme", "gun");
+  (*world)->loadSceneFileNow(asset("scenes/DemoLevel.json"));
+  run(1);
+}
+
 void FrontFixture::run(int frames, float dt) {
   for (int i = 0; i < frames; ++i) {
     front->beginFrame();

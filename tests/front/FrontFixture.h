@@ -25,6 +25,8 @@ class FrontFixture : public ::testing::Test {
   // Opens a hidden window of `width` x `height` and loads the fixture scene `scene` (may be
   // empty). Throws when the window cannot be opened (the test fails).
   void open(const std::string& scene, int width = 320, int height = 240);
+  // A 640 x 360 window on the shipped demo level, the pistol bought and chosen, one frame run.
+  void openDemoLevel();
   // Runs `frames` frames of `dt`: input, step, draw.
   void run(int frames, float dt = 1.0f / 60.0f);
   // Colour of the pixel at (x, y), origin lower-left as the game's screen.

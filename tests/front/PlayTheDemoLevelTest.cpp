@@ -21,14 +21,7 @@ namespace {
 
 class PlayTheDemoLevel : public FrontFixture {
  protected:
-  void SetUp() override {
-    open("", 640, 360);
-    if (!front) return;
-    (*world)->prefs().setString("Armes", "couteaugun");
-    (*world)->prefs().setString("lastArme", "gun");
-    (*world)->loadSceneFileNow(asset("scenes/DemoLevel.json"));
-    run(1);
-  }
+  void SetUp() override { openDemoLevel(); }
   GameObject& object(const char* path) { return *(*world)->find(path); }
   PlayerBehavior& player() { return *object("Player").getComponent<PlayerBehavior>(); }
   int liveShots() {

@@ -30,5 +30,6 @@ std::vector<SoakSample> soakArena(const SoakOptions& options,
 
 std::int64_t residentBytes();
 std::int64_t heapBytesInUse();
+inline double megabytes(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 }  // namespace furtif::test

@@ -17,12 +17,14 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ArenaSoak.h"
 #include "tests/support/LevelSoak.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 using furtif::test::LevelSoakSample;
+using furtif::test::megabytes;
 
 struct Arguments {
   int minutes = 10;
@@ -51,7 +53,6 @@ bool parseArguments(int argc, char** argv, Arguments& args) {
   return true;
 }
 
-double megabytes(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 std::string sampleRow(const LevelSoakSample& s) {
   char line[160];

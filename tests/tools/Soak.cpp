@@ -9,14 +9,14 @@
 
 namespace {
 
+using furtif::test::megabytes;
+
 int parsePositive(const char* text, int fallback) {
   int value = 0;
   const std::string_view view(text);
   const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
   return error == std::errc{} && end == view.data() + view.size() && value > 0 ? value : fallback;
 }
-
-double megabytes(std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 }  // namespace
 
