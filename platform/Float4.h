@@ -1,0 +1,64 @@
+// Four floats worked on at once: the vector types GCC and Clang share, compiled to SSE on x86-64
+// and to NEON on ARM. Every operation is the lane-wise IEEE operation, so a lane gives the same
+// bits as the scalar expression it stands for when the expression is written in the same order
+// (the build turns off fused multiply-adds for that reason). min4 and max4 mirror std::min and
+// std::max exactly, NaNs and signed zeros included.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
+namespace furtif {
+
+using Float4 = float __attribute__((vector_size(16)));
+// A lane-wise condition: all bits set where true, none where false (what comparisons give).
+using Mask4 = std::int32_t __attribute__((vector_size(16)));
+
+inline Float4 splat4(float value) { return Float4{value, value, value, value}; }
+
+// From four consecutive floats, which need no alignment.
+inline Float4 load4(const float* from) {
+  Float4 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+inline void store4(float* to, Float4 v) { std::memcpy(to, &v, sizeof v); }
+
+// Casts between vector types of one size keep the bits.
+inline Mask4 bitsOf(Float4 v) { return (Mask4)v; }
+inline Float4 floatsOf(Mask4 m) { return (Float4)m; }
+
+inline Float4 select4(Mask4 condition, Float4 whenTrue, Float4 whenFalse) {
+  return floatsOf((bitsOf(whenTrue) & condition) | (bitsOf(whenFalse) & ~condition));
+}
+
+// std::min(a, b) is (b < a) ? b : a; std::max(a, b) is (a < b) ? b : a.
+inline Float4 min4(Float4 a, Float4 b) { return select4(b < a, b, a); }
+inline Float4 max4(Float4 a, Float4 b) { return select4(a < b, b, a); }
+
+inline Float4 abs4(Float4 v) { return floatsOf(bitsOf(v) & Mask4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff}); }
+
+// Correctly rounded, as std::sqrt is.
+inline Float4 sqrt4(Float4 v) {
+#if defined(__SSE__)
+  return (Float4)_mm_sqrt_ps((__m128)v);
+#elif defined(__ARM_NEON) && defined(__aarch64__)
+  return (Float4)vsqrtq_f32((float32x4_t)v);
+#else
+  return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+inline bool any4(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+
+inline bool all4(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
+}  // namespace furtif
