@@ -210,7 +210,8 @@ int ColliderTree::splitRange(int begin, int end, Vector3 centerLo, Vector3 cente
       }
       const Side& r = right[split];
       if (!left.count || !r.count) continue;
-      float cost = area(left.lo, left.hi) * static_cast<float>(left.count) + area(r.lo, r.hi) * static_cast<float>(r.count);
+      float cost =
+          area(left.lo, left.hi) * static_cast<float>(left.count) + area(r.lo, r.hi) * static_cast<float>(r.count);
       if (cost < bestCost) {
         bestCost = cost;
         bestAxis = axis;

@@ -291,8 +291,8 @@ inline unsigned laneBits(Mask4 m) {
 // Whether the sphere overlaps a shape is read from the shape's box where it can be: the box
 // wholly inside the sphere by the margin, or its nearest point beyond the sphere by the margin,
 // decide; the margin is far wider than the rounding of the exact tests and of the boxes.
-// Colliders without a shape box, and queries with not-a-number, decide nothing. The answers go out at once, in order; the undecided
-// ones are tested afterwards and struck out when they fail.
+// Colliders without a shape box, and queries with not-a-number, decide nothing. The answers go
+// out at once, in order; the undecided ones are tested afterwards and struck out when they fail.
 template <class Exact>
 void ColliderTree::scanSphere(Vector3 center, float radius, std::uint32_t mask, bool ignoreTriggers,
                               std::vector<std::pair<std::uint64_t, Collider*>>& out, Exact&& exact) const {

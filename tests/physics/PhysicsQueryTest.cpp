@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "platform/DebugDraw.h"
 #include "platform/MeshCollider.h"
@@ -272,6 +275,158 @@ TEST(PhysicsTrees, StaticAndMovingCollidersComeAndGoBetweenQueries) {
   auto& body = test::addBody(still.gameObject(), true);
   physics.syncTransforms();
   EXPECT_EQ(physics.raycast({0, 0, 0}, {0, 0, 1}).rigidbody, &body);
+}
+
+}  // namespace
+}  // namespace furtif
+
+namespace furtif {
+namespace {
+
+// Sphere overlaps decide most colliders from the boxes around their shapes: every list must be
+// what the exact tests alone give, which a sphere cast of no length reports (every collider the
+// sphere overlaps at its origin, in creation order).
+std::vector<Collider*> exactOverlaps(Physics& physics, Vector3 center, float radius, LayerMask mask,
+                                     TriggerQuery triggers) {
+  std::vector<Collider*> found;
+  for (const RaycastHit& hit : physics.sphereCastAll(center, radius, {0, 0, 1}, 0.0f, mask, triggers)) {
+    found.push_back(hit.collider);
+  }
+  return found;
+}
+
+void expectExact(Physics& physics, Vector3 center, float radius, LayerMask mask = layers::all,
+                 TriggerQuery triggers = TriggerQuery::Collide) {
+  SCOPED_TRACE(testing::Message() << center.x << ", " << center.y << ", " << center.z << " radius " << radius);
+  EXPECT_EQ(physics.overlapSphere(center, radius, mask, triggers),
+            exactOverlaps(physics, center, radius, mask, triggers));
+}
+
+// Boxes turned about every axis, spheres, capsules lying and standing, kinematic movers, a mesh,
+// triggers, on six layers; `count` past the scan's reach makes the trees walk instead.
+void buildClutter(World& world, int count) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(-25.0f, 25.0f);
+  std::uniform_real_distribution<float> size(0.1f, 4.0f);
+  std::uniform_real_distribution<float> turn(0.0f, 360.0f);
+  for (int i = 0; i < count; ++i) {
+    const Vector3 at{coordinate(random), coordinate(random) * 0.1f, coordinate(random)};
+    const int layer = i % 6;
+    Collider* collider = nullptr;
+    switch (i % 4) {
+      case 0:
+      case 1: {
+        BoxCollider& box = test::addBox(world, "box", at, {size(random), size(random), size(random)}, layer);
+        box.transform().setEulerAngles({turn(random), turn(random), turn(random)});
+        collider = &box;
+        break;
+      }
+      case 2: collider = &test::addSphere(world, "sphere", at, size(random) * 0.5f, layer); break;
+      case 3: {
+        CapsuleCollider& capsule = test::addCapsule(world, "capsule", at, size(random) * 0.3f, size(random), layer);
+        if (i % 8 == 3) capsule.transform().setEulerAngles({90, turn(random), 0});
+        collider = &capsule;
+        break;
+      }
+    }
+    collider->isTrigger = i % 7 == 0;
+    if (i % 5 == 0) test::addBody(collider->gameObject(), true);
+  }
+  GameObject& wall = world.createObject("mesh");
+  wall.transform().setPosition({3, 0, -4});
+  auto& mesh = wall.addComponent<MeshCollider>();
+  mesh.vertices = {{0, -1, -3}, {0, 2, -3}, {0, 2, 3}, {0, -1, 3}};
+  mesh.triangles = {0, 1, 2, 0, 2, 3};
+  world.service<Physics>().syncTransforms();
+}
+
+class ClutteredSphereOverlap : public ::testing::TestWithParam<int> {
+ protected:
+  ClutteredSphereOverlap() { buildClutter(*w, GetParam()); }
+  Physics& physics() { return w->service<Physics>(); }
+  test::TestWorld w;
+};
+
+TEST_P(ClutteredSphereOverlap, ListsWhatTheExactTestsFindForEveryFilter) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coordinate(-30.0f, 30.0f);
+  const LayerMask masks[] = {layers::all, layers::defaultMask, layers::bit(1) | layers::bit(4), LayerMask{}};
+  std::size_t found = 0;
+  for (int query = 0; query < 40; ++query) {
+    const Vector3 center{coordinate(random), coordinate(random) * 0.1f, coordinate(random)};
+    for (float radius : {0.0f, 0.7f, 4.0f, 20.0f}) {
+      for (LayerMask mask : masks) {
+        for (TriggerQuery triggers : {TriggerQuery::Collide, TriggerQuery::Ignore}) {
+          expectExact(physics(), center, radius, mask, triggers);
+        }
+      }
+      found += physics().overlapSphere(center, radius).size();
+    }
+  }
+  EXPECT_GT(found, 2000u);
+}
+
+TEST_P(ClutteredSphereOverlap, MovedCollidersAndChangedFiltersAreSeen) {
+  std::vector<Collider*> all = physics().overlapSphere({0, 0, 0}, 100.0f);
+  std::erase_if(all, [](Collider* c) { return c->attachedRigidbody() != nullptr; });
+  ASSERT_GT(all.size(), 20u);
+  // A still collider turns trigger, another changes layer, a third moves (and so becomes a mover).
+  all[0]->isTrigger = !all[0]->isTrigger;
+  all[1]->gameObject().setLayer(7);
+  all[2]->transform().setPosition({0.5f, 0.2f, 0.3f});
+  physics().syncTransforms();
+  for (float radius : {1.0f, 20.0f, 100.0f}) {
+    expectExact(physics(), {0.4f, 0.2f, 0.3f}, radius, layers::all, TriggerQuery::Ignore);
+    expectExact(physics(), {0.4f, 0.2f, 0.3f}, radius, ~layers::bit(7));
+  }
+  const std::vector<Collider*> unmasked = physics().overlapSphere({0, 0, 0}, 100.0f, ~layers::bit(7));
+  EXPECT_EQ(std::count(unmasked.begin(), unmasked.end(), all[1]), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScannedAndWalked, ClutteredSphereOverlap, ::testing::Values(150, 700));
+
+// Radii a hair's breadth from touching, on each side and within the margin the shortcuts keep:
+// only the exact tests may decide them.
+TEST(SphereOverlapBoundary, RadiiAtTheEdgeOfEachShapeAreDecidedExactly) {
+  test::TestWorld w;
+  Physics& physics = w->service<Physics>();
+  test::addBox(*w, "box", {10, 0, 0}, {2, 2, 2});
+  GameObject& turned = test::addBox(*w, "turned", {0, 0, 10}, {2, 2, 2}).gameObject();
+  turned.transform().setEulerAngles({0, 45, 0});
+  test::addSphere(*w, "sphere", {-10, 0, 0}, 1.0f);
+  test::addCapsule(*w, "capsule", {0, 0, -10}, 0.5f, 3.0f);
+  // So small that its box lies within the margin of the sphere that just misses it, and off the
+  // axes, where that sphere's box takes it in.
+  const float diagonal = 9.0f / std::sqrt(2.0f);
+  test::addSphere(*w, "speck", {diagonal, diagonal, 0}, 1e-4f);
+  physics.syncTransforms();
+  struct Edge {
+    const char* what;
+    Vector3 center;
+    float touching;  // the radius at which the sphere just touches it
+  };
+  const Edge edges[] = {
+      {"box face", {0, 0, 0}, 9.0f},
+      {"box corner", {13, 3, 3}, std::sqrt(12.0f)},
+      {"turned box edge", {0, 0, 0}, 10.0f - std::sqrt(2.0f)},
+      {"sphere", {0, 0, 0}, 9.0f},
+      {"capsule side", {0, 0, 0}, 9.5f},
+      {"capsule end", {0, 4, -10}, 2.5f},
+      {"inside the box", {10, 0.5f, 0}, 0.0f},
+      {"speck", {0, 0, 0}, glm::length(Vector3(diagonal, diagonal, 0)) - 1e-4f},
+  };
+  for (const Edge& edge : edges) {
+    SCOPED_TRACE(edge.what);
+    for (float offset : {-0.05f, -2e-3f, -1e-4f, -1e-6f, 0.0f, 1e-6f, 1e-4f, 2e-3f, 0.05f}) {
+      const float radius = edge.touching + offset;
+      if (radius >= 0.0f) expectExact(physics, edge.center, radius);
+    }
+  }
+  // Far from touching, the answers themselves.
+  EXPECT_THAT(test::namesOf(physics.overlapSphere({0, 0, 0}, 9.05f)), ElementsAre("box", "turned", "sphere", "speck"));
+  EXPECT_THAT(test::namesOf(physics.overlapSphere({0, 0, 0}, 8.95f)), ElementsAre("turned"));
+  EXPECT_TRUE(physics.overlapSphere({0, 0, 0}, 8.5f).empty());
+  EXPECT_EQ(physics.overlapSphere({0, 0, 0}, Physics::infinity).size(), 5u);
 }
 
 }  // namespace
