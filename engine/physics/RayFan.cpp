@@ -556,7 +556,13 @@ void RayFan::writeHits(std::span<RaycastHit> hits) {
     Vector3 normal = lanes.bestNormal[k];
     if (proxy->key.kind == ColliderShape::Box) normal = boxFaceNormal(proxy->box, lanes.bestFace[k]);
     if (proxy->key.kind == ColliderShape::Capsule) normal = capsuleNormalAt(point, direction, proxy->capsule);
-    hits[lanes.ray[k]] = makeHit(*proxy, point, normal, best);
+    // Field by field: a whole hit built aside and copied stalls on the partial writes.
+    RaycastHit& hit = hits[lanes.ray[k]];
+    hit.collider = proxy->collider;
+    hit.rigidbody = proxy->rigidbody;
+    hit.point = point;
+    hit.normal = normal;
+    hit.distance = best;
   }
 }
 
