@@ -27,15 +27,9 @@ constexpr std::uint8_t kNotTaken = 0;
 constexpr std::uint8_t kOnHalfLine = 1;
 constexpr std::uint8_t kOffLine = 2;
 
-// A stand-in for the angle of (x, z), increasing with it, in [0, 4); (x, z) must not be zero.
-// No trigonometry and no branch: 0 along +x, 1 along +z, 2 along -x, 3 along -z; what rounds up
-// to a whole turn is 0.
-float pseudoAngle(float x, float z) {
-  const float r = x / (std::fabs(x) + std::fabs(z));
-  const float angle = z >= 0.0f ? 1.0f - r : 3.0f + r;
-  return angle < kWholeTurn ? angle : 0.0f;
-}
-
+// A stand-in for the angle of (x, z), increasing with it, in [0, 4), four at a time; (x, z)
+// must not be zero. No trigonometry and no branch: 0 along +x, 1 along +z, 2 along -x, 3 along
+// -z; what rounds up to a whole turn is 0.
 Float4 pseudoAngle4(Float4 x, Float4 z) {
   const Float4 r = x / (abs4(x) + abs4(z));
   const Float4 angle = select4(z >= splat4(0.0f), splat4(1.0f) - r, splat4(3.0f) + r);
@@ -430,6 +424,10 @@ void RayFan::testCandidates() {
         testBoxLanes(candidate, begin, end);
         continue;
       }
+      if (candidate.proxy->key.kind == ColliderShape::Capsule) {
+        testCapsuleLanes(candidate, begin, end);
+        continue;
+      }
       for (std::uint32_t k = begin; k < end; ++k) {
         if (candidate.distance - lanes.offset[k] > lanes.best[k] + kFanSlack) continue;
         testLane(k, *candidate.proxy);
@@ -491,6 +489,86 @@ void RayFan::testBoxLanes(const Candidate& candidate, std::uint32_t begin, std::
       lanes.bestFace[at].distance = tNear[lane];
       lanes.bestFace[at].axis = axis[lane];
       lanes.bestFace[at].sign = sign[lane];
+    }
+  }
+}
+
+namespace {
+
+struct Float4x3 {
+  Float4 x, y, z;
+};
+
+Float4x3 operator-(const Float4x3& p, Vector3 q) { return {p.x - splat4(q.x), p.y - splat4(q.y), p.z - splat4(q.z)}; }
+
+// glm::dot's order: (x + y) + z.
+Float4 dot4(const Float4x3& p, Vector3 q) { return p.x * splat4(q.x) + p.y * splat4(q.y) + p.z * splat4(q.z); }
+Float4 dot4(const Float4x3& p, const Float4x3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; }
+
+// Where four rays enter the sphere round `c` of radius r, as capsuleEntry's sphereEntry finds it;
+// negative where they miss.
+Float4 sphereEntry4(const Float4x3& o, const Float4x3& d, Vector3 c, float r) {
+  const Float4x3 oc = o - c;
+  const Float4 hb = dot4(d, oc);
+  const Float4 qc = dot4(oc, oc) - splat4(r * r);
+  const Float4 disc = hb * hb - qc;
+  return select4(disc < splat4(0.0f), splat4(-1.0f), -hb - sqrt4(disc));
+}
+
+}  // namespace
+
+// rayEntersCapsule for four rays at once: every branch of the scalar test worked in every lane,
+// each lane keeping the one its own values take.
+void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, std::uint32_t end) {
+  const Capsule& capsule = candidate.proxy->capsule;
+  const Vector3 a = capsule.a, b = capsule.b;
+  const float r = capsule.radius;
+  const Vector3 ba = b - a;
+  const float baba = glm::dot(ba, ba);
+  const Float4 zero = splat4(0.0f);
+  const Float4 distance = splat4(candidate.distance);
+  for (std::uint32_t k = begin; k < end; k += 4) {
+    const Float4 best = load4(&lanes.best[k]);
+    const Mask4 inRange = Mask4{0, 1, 2, 3} < static_cast<std::int32_t>(end - k);
+    Mask4 live = inRange & (distance - load4(&lanes.offset[k]) <= best + splat4(kFanSlack));
+    if (!any4(live)) continue;
+    const Float4x3 o{load4(&lanes.ox[k]), load4(&lanes.oy[k]), load4(&lanes.oz[k])};
+    const Float4x3 d{load4(&lanes.dx[k]), load4(&lanes.dy[k]), load4(&lanes.dz[k])};
+    // An origin inside the capsule hits nothing: its distance from the closest point of the axis.
+    const Float4x3 oa = o - a;
+    Float4x3 closest{splat4(a.x), splat4(a.y), splat4(a.z)};
+    if (baba > 0.0f) {
+      const Float4 t = min4(max4(dot4(oa, ba) / splat4(baba), zero), splat4(1.0f));
+      closest = {splat4(a.x) + splat4(ba.x) * t, splat4(a.y) + splat4(ba.y) * t, splat4(a.z) + splat4(ba.z) * t};
+    }
+    const Float4x3 delta{o.x - closest.x, o.y - closest.y, o.z - closest.z};
+    const float reach = 0.0f + r;
+    live &= ~(dot4(delta, delta) <= splat4(reach * reach));
+    if (!any4(live)) continue;
+    const Float4 ta = sphereEntry4(o, d, a, r);
+    const Float4 tb = sphereEntry4(o, d, b, r);
+    const Float4 nearerEnd = select4(ta < zero, tb, select4(tb < zero, ta, min4(ta, tb)));
+    const Float4 bard = dot4(d, ba);
+    const Float4 baoa = dot4(oa, ba);
+    const Float4 rdoa = dot4(d, oa);
+    const Float4 oaoa = dot4(oa, oa);
+    const Float4 qa = splat4(baba) - bard * bard;
+    const Float4 qb = splat4(baba) * rdoa - baoa * bard;
+    const Float4 qc = splat4(baba) * oaoa - baoa * baoa - splat4(r * r * baba);
+    const Float4 disc = qb * qb - qa * qc;
+    const Float4 t = (-qb - sqrt4(disc)) / qa;
+    const Float4 y = baoa + t * bard;
+    const Float4 side = select4((y > zero) & (y < splat4(baba)), t, select4(y <= zero, ta, tb));
+    const Float4 cylinder = select4(disc < zero, splat4(-1.0f), side);
+    const Mask4 alongAxis = baba < 1e-8f ? Mask4{-1, -1, -1, -1} : qa < splat4(1e-8f * baba);
+    const Float4 entry = select4(alongAxis, nearerEnd, cylinder);
+    live &= ~(entry < zero) & ~(entry > best);
+    if (!any4(live)) continue;
+    for (int lane = 0; lane < 4; ++lane) {
+      const std::uint32_t at = k + static_cast<std::uint32_t>(lane);
+      if (!live[lane] || !improves(at, *candidate.proxy, entry[lane])) continue;
+      lanes.bestProxy[at] = candidate.proxy;
+      lanes.best[at] = entry[lane];
     }
   }
 }

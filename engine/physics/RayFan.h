@@ -47,6 +47,7 @@ class RayFan {
   void sortCandidates();
   void testCandidates();
   void testBoxLanes(const Candidate& candidate, std::uint32_t begin, std::uint32_t end);
+  void testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, std::uint32_t end);
   void testLane(std::uint32_t lane, const ColliderProxy& proxy);
   bool improves(std::uint32_t lane, const ColliderProxy& proxy, float distance) const;
   void writeHits(std::span<RaycastHit> hits);
