@@ -171,18 +171,19 @@ bool RayFan::takeRays(Vector3 center, std::span<const FanRay> rays, std::size_t 
   Float4 farthest = splat4(0.0f);
   Mask4 anyTaken = Mask4{0, 0, 0, 0};
   for (std::size_t i = 0; i < count; i += 4) {
-    alignas(16) float o[3][4] = {}, r[3][4] = {}, reach[4] = {};
-    for (std::size_t lane = 0; lane < 4 && i + lane < count; ++lane) {
-      const FanRay& ray = rays[i + lane];
-      for (int axis = 0; axis < 3; ++axis) {
-        o[axis][lane] = ray.origin[axis];
-        r[axis][lane] = ray.direction[axis];
-      }
-      reach[lane] = ray.maxDistance;
-    }
-    const Float4 ox = load4(o[0]), oy = load4(o[1]), oz = load4(o[2]);
-    const Float4 rx = load4(r[0]), ry = load4(r[1]), rz = load4(r[2]);
-    Float4 best = load4(reach);
+    // Lanes past the last ray repeat it, and take nothing (no reach).
+    const FanRay& r0 = rays[i];
+    const FanRay& r1 = rays[std::min(i + 1, count - 1)];
+    const FanRay& r2 = rays[std::min(i + 2, count - 1)];
+    const FanRay& r3 = rays[std::min(i + 3, count - 1)];
+    const auto gather = [&](auto field, int axis) {
+      return Float4{(r0.*field)[axis], (r1.*field)[axis], (r2.*field)[axis], (r3.*field)[axis]};
+    };
+    const Float4 ox = gather(&FanRay::origin, 0), oy = gather(&FanRay::origin, 1), oz = gather(&FanRay::origin, 2);
+    const Float4 rx = gather(&FanRay::direction, 0), ry = gather(&FanRay::direction, 1);
+    const Float4 rz = gather(&FanRay::direction, 2);
+    const Mask4 inCall = Mask4{0, 1, 2, 3} < static_cast<std::int32_t>(count - i);
+    Float4 best = select4(inCall, Float4{r0.maxDistance, r1.maxDistance, r2.maxDistance, r3.maxDistance}, splat4(0.0f));
     const Float4 length = sqrt4(rx * rx + ry * ry + rz * rz);
     const Mask4 taken = (length > splat4(1e-12f)) & (best > splat4(0.0f));
     const Float4 dx = rx / length, dy = ry / length, dz = rz / length;
@@ -236,34 +237,40 @@ void RayFan::orderByAngle() {
   for (std::uint32_t i = 0; i < count_; ++i) {
     if (taken_.kind[i] == kOnHalfLine) byAngle_.push_back(i);
   }
-  const auto angleOf = [this](std::uint32_t i) { return taken_.angle[i]; };
   const std::size_t n = byAngle_.size();
-  std::size_t descents = 0, wrap = 0;
-  const auto countDescents = [&] {
-    descents = 0;
-    for (std::size_t k = 1; k < n; ++k) {
-      if (angleOf(byAngle_[k]) < angleOf(byAngle_[k - 1])) {
-        ++descents;
-        wrap = k;
-      }
-    }
-  };
-  countDescents();
-  // Headings turn clockwise, pseudo-angles counterclockwise: a cone comes in reverse.
+  angles_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) angles_[k] = taken_.angle[byAngle_[k]];
+  // One pass finds both the descents and the ascents, and where the last of each is.
+  std::size_t descents = 0, ascents = 0, lastDescent = 0, lastAscent = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const bool down = angles_[k] < angles_[k - 1];
+    const bool up = angles_[k - 1] < angles_[k];
+    descents += down;
+    ascents += up;
+    lastDescent = down ? k : lastDescent;
+    lastAscent = up ? k : lastAscent;
+  }
+  // Headings turn clockwise, pseudo-angles counterclockwise: a cone comes in reverse, and its
+  // ascents become the descents.
+  std::size_t wrap = lastDescent;
   if (2 * descents > n) {
     std::reverse(byAngle_.begin(), byAngle_.end());
-    countDescents();
+    std::reverse(angles_.begin(), angles_.end());
+    descents = ascents;
+    wrap = n - lastAscent;
   }
-  if (descents == 1 && angleOf(byAngle_[n - 1]) <= angleOf(byAngle_[0])) {
-    std::rotate(byAngle_.begin(), byAngle_.begin() + static_cast<std::ptrdiff_t>(wrap), byAngle_.end());
+  if (descents == 1 && angles_[n - 1] <= angles_[0]) {
+    const auto by = static_cast<std::ptrdiff_t>(wrap);
+    std::rotate(byAngle_.begin(), byAngle_.begin() + by, byAngle_.end());
+    std::rotate(angles_.begin(), angles_.begin() + by, angles_.end());
   } else if (descents > 0) {
+    const auto angleOf = [this](std::uint32_t i) { return taken_.angle[i]; };
     std::sort(byAngle_.begin(), byAngle_.end(), [&](std::uint32_t a, std::uint32_t b) {
       return angleOf(a) < angleOf(b) || (angleOf(a) == angleOf(b) && a < b);
     });
+    for (std::size_t k = 0; k < n; ++k) angles_[k] = angleOf(byAngle_[k]);
   }
   onLine_ = static_cast<std::uint32_t>(n);
-  angles_.clear();
-  for (std::uint32_t t : byAngle_) angles_.push_back(angleOf(t));
   // Bin edges are exact (a power of two), so a ray lies at or past the start of bin b when its
   // own bin is b or later: bin b starts at the first ray whose bin is not before b.
   binStart_.resize(kFanAngleBins + 2);
