@@ -256,18 +256,16 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   ensureSynced();
   ensureTrees();
   radius = std::max(radius, 0.0f);
-  QueryFilter filter{mask, triggers == TriggerQuery::Ignore};
+  const bool ignoreTriggers = triggers == TriggerQuery::Ignore;
   // Sorted by id kept beside each entry: no pointer chasing while sorting.
   auto& found = overlapFound_;
   found.clear();
-  auto visit = [&](const ColliderProxy& proxy) {
-    if (filter.accepts(proxy) && (surelyOverlaps(proxy, center, radius) || overlaps(proxy, center, radius, nullptr))) {
-      found.emplace_back(proxy.id, proxy.collider);
-    }
+  auto exact = [&](const ColliderProxy& proxy) {
+    return surelyOverlaps(proxy, center, radius) || overlaps(proxy, center, radius, nullptr);
   };
-  staticTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
+  staticTree_.overlapSphere(center, radius, mask, ignoreTriggers, found, exact);
   const auto stillCount = static_cast<std::ptrdiff_t>(found.size());
-  moverTree_.overlap(center - Vector3(radius), center + Vector3(radius), visit);
+  moverTree_.overlapSphere(center, radius, mask, ignoreTriggers, found, exact);
   const auto fromMovers = found.begin() + stillCount;
   // A small tree lists its colliders in registration order already: each tree's part is sorted
   // only when it is not, then the two are merged.
