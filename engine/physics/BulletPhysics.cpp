@@ -386,11 +386,16 @@ bool BulletPhysics::syncCollider(ColliderProxy& proxy) {
   ShapeKey key = keyOf(collider, scale);
   bool reshaped = !(key == proxy.key);
   if (reshaped) rebuildShape(proxy, key);
+  const int layer = collider.gameObject().layer();
+  // The query trees keep each collider's layer and trigger flag.
+  if (collider.isTrigger != proxy.trigger || layer != proxy.layer) {
+    (proxy.inStaticTree ? staticTreeDirty_ : moverTreeDirty_) = true;
+  }
   if (collider.isTrigger != proxy.trigger) {
     proxy.trigger = collider.isTrigger;
     membershipDirty_ = true;
   }
-  proxy.layer = collider.gameObject().layer();
+  proxy.layer = layer;
   if (!moved && !reshaped) return false;
   if (moved && !proxy.movedSinceAdded) {
     proxy.movedSinceAdded = true;

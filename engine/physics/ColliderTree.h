@@ -6,10 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "platform/Float4.h"
 #include "platform/Math.h"
+
+namespace furtif {
+class Collider;
+}
 
 namespace furtif::physics_detail {
 
@@ -21,11 +28,13 @@ class ColliderTree {
     ColliderProxy* proxy;
     Vector3 lo;
     Vector3 hi;
+    int slot = 0;  // place in the build's list, set by the build
   };
 
   // Reuses the tree's lists: rebuilding every frame allocates nothing once they have grown.
   void build(const std::vector<Item>& items);
   bool empty() const { return nodes_.empty() && large_.empty(); }
+  std::size_t size() const { return bounds_.proxies.size(); }
   // Bounds of every item; empty trees give lo > hi.
   Vector3 lo() const { return lo_; }
   Vector3 hi() const { return hi_; }
@@ -42,6 +51,13 @@ class ColliderTree {
   // Visits every collider whose box meets [lo, hi].
   template <class Visit>
   void overlap(Vector3 lo, Vector3 hi, Visit&& visit) const;
+
+  // Appends (id, collider) for every collider whose box meets the sphere's box, that the mask
+  // and the trigger rule let through and that the sphere overlaps, in the order `overlap` visits
+  // them. `exact(proxy)` decides the overlap where the boxes cannot: only those proxies are read.
+  template <class Exact>
+  void overlapSphere(Vector3 center, float radius, std::uint32_t mask, bool ignoreTriggers,
+                     std::vector<std::pair<std::uint64_t, Collider*>>& out, Exact&& exact) const;
 
  private:
   struct Node {
@@ -78,15 +94,35 @@ class ColliderTree {
     return tNear <= tFar ? tNear : -1.0f;
   }
 
-  // Every item's box, one list per bound, for the scan that answers overlaps in small trees.
+  // Every item's box, one list per bound, for the scan that answers overlaps in small trees;
+  // beside it, the box around the collider's exact shape (none for meshes: not a number), and
+  // what a query's filter and answer read, so that most colliders are decided without their
+  // proxy. The lists run on to a whole number of four-lane groups; the extra entries, not
+  // numbers, meet nothing.
   struct Bounds {
     std::vector<float> loX, loY, loZ, hiX, hiY, hiZ;
+    std::vector<float> shapeLoX, shapeLoY, shapeLoZ, shapeHiX, shapeHiY, shapeHiZ;
     std::vector<ColliderProxy*> proxies;
+    std::vector<std::uint32_t> layerBits;
+    std::vector<std::int32_t> triggers;   // all bits set for a trigger
+    std::vector<std::int32_t> decidable;  // all bits set where the shape box is a number
+    std::vector<std::uint64_t> ids;
+    std::vector<Collider*> colliders;
+    std::size_t count = 0;
+    // The largest coordinate of any shape box: it sizes the margin of the sure decisions.
+    float shapeReach = 0.0f;
     void clear();
     void add(const Item& item);
+    void pad();
   };
   template <class Visit>
   void scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const;
+  template <class Exact>
+  void scanSphere(Vector3 center, float radius, std::uint32_t mask, bool ignoreTriggers,
+                  std::vector<std::pair<std::uint64_t, Collider*>>& out, Exact&& exact) const;
+  // The tree walk of `overlap`, item by item.
+  template <class VisitItem>
+  void walkOverlap(Vector3 lo, Vector3 hi, VisitItem&& visit) const;
 
   std::vector<Node> nodes_;
   std::vector<Item> items_;
@@ -176,7 +212,7 @@ inline constexpr std::size_t kScanLimit = 512;
 
 template <class Visit>
 void ColliderTree::scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
-  const std::size_t count = bounds_.proxies.size();
+  const std::size_t count = bounds_.count;
   constexpr std::size_t kChunk = 64;
   std::uint32_t found[kChunk];
   for (std::size_t first = 0; first < count; first += kChunk) {
@@ -194,15 +230,20 @@ void ColliderTree::scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
 
 template <class Visit>
 void ColliderTree::overlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
-  if (bounds_.proxies.size() <= kScanLimit) {
+  if (bounds_.count <= kScanLimit) {
     scanOverlap(lo, hi, visit);
     return;
   }
+  walkOverlap(lo, hi, [&](const Item& item) { visit(*item.proxy); });
+}
+
+template <class VisitItem>
+void ColliderTree::walkOverlap(Vector3 lo, Vector3 hi, VisitItem&& visit) const {
   auto meets = [&](Vector3 a, Vector3 b) {
     return a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z;
   };
   for (const Item& item : large_) {
-    if (meets(item.lo, item.hi)) visit(*item.proxy);
+    if (meets(item.lo, item.hi)) visit(item);
   }
   if (nodes_.empty()) return;
   int stack[64];
@@ -214,13 +255,135 @@ void ColliderTree::overlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
     if (!meets(n.lo, n.hi)) continue;
     if (n.count > 0) {
       for (int i = n.first; i < n.first + n.count; ++i) {
-        if (meets(items_[i].lo, items_[i].hi)) visit(*items_[i].proxy);
+        if (meets(items_[i].lo, items_[i].hi)) visit(items_[i]);
       }
       continue;
     }
     stack[top++] = n.first;
     stack[top++] = index + 1;
   }
+}
+
+// Lane-wise minimum and maximum of numbers; what they give for not-a-number is not fixed.
+inline Float4 laneMin(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return (Float4)_mm_min_ps((__m128)a, (__m128)b);
+#else
+  return min4(a, b);
+#endif
+}
+inline Float4 laneMax(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return (Float4)_mm_max_ps((__m128)a, (__m128)b);
+#else
+  return max4(a, b);
+#endif
+}
+
+// One bit per lane that holds, lane 0 lowest.
+inline unsigned laneBits(Mask4 m) {
+#if defined(__SSE__)
+  return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
+#else
+  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
+#endif
+}
+
+// Whether the sphere overlaps a shape is read from the shape's box where it can be: the box
+// wholly inside the sphere by the margin, or its nearest point beyond the sphere by the margin,
+// decide; the margin is far wider than the rounding of the exact tests and of the boxes.
+// Colliders without a shape box, and queries with not-a-number, decide nothing. The answers go out at once, in order; the undecided
+// ones are tested afterwards and struck out when they fail.
+template <class Exact>
+void ColliderTree::scanSphere(Vector3 center, float radius, std::uint32_t mask, bool ignoreTriggers,
+                              std::vector<std::pair<std::uint64_t, Collider*>>& out, Exact&& exact) const {
+  const Vector3 lo = center - Vector3(radius);
+  const Vector3 hi = center + Vector3(radius);
+  const float centerReach = std::max({std::fabs(center.x), std::fabs(center.y), std::fabs(center.z)});
+  const float margin = 1e-3f + 1e-5f * (centerReach + radius + bounds_.shapeReach);
+  const float inner = std::max(radius - margin, 0.0f);
+  const float outer = radius + margin;
+  const Float4 cx = splat4(center.x), cy = splat4(center.y), cz = splat4(center.z);
+  const Float4 qlx = splat4(lo.x), qly = splat4(lo.y), qlz = splat4(lo.z);
+  const Float4 qhx = splat4(hi.x), qhy = splat4(hi.y), qhz = splat4(hi.z);
+  const Float4 inner2 = splat4(inner * inner), outer2 = splat4(outer * outer), zero = splat4(0.0f);
+  const auto m = static_cast<std::int32_t>(mask);
+  const Mask4 layerMask{m, m, m, m};
+  const std::int32_t skip = ignoreTriggers ? -1 : 0;
+  const Mask4 skipTriggers{skip, skip, skip, skip};
+  const Mask4 none{0, 0, 0, 0};
+  constexpr std::uint32_t kUndecided = 0x80000000u;
+  constexpr std::size_t kChunk = 64;
+  std::uint32_t found[kChunk];
+  std::uint32_t pendingSlot[kChunk];
+  std::uint32_t pendingAt[kChunk];
+  const Bounds& b = bounds_;
+  const std::size_t padded = b.loX.size();
+  bool struck = false;
+  for (std::size_t first = 0; first < padded; first += kChunk) {
+    const std::size_t end = std::min(padded, first + kChunk);
+    std::size_t n = 0;
+    for (std::size_t i = first; i < end; i += 4) {
+      Mask4 layer, trigger;
+      std::memcpy(&layer, &b.layerBits[i], sizeof layer);
+      std::memcpy(&trigger, &b.triggers[i], sizeof trigger);
+      const Mask4 meets = (load4(&b.loX[i]) <= qhx) & (load4(&b.hiX[i]) >= qlx) & (load4(&b.loY[i]) <= qhy) &
+                          (load4(&b.hiY[i]) >= qly) & (load4(&b.loZ[i]) <= qhz) & (load4(&b.hiZ[i]) >= qlz) &
+                          ((layer & layerMask) != none) & ~(trigger & skipTriggers);
+      // Per axis, the nearest point's offset (0 when the centre lies within the box's span) and
+      // the farthest corner's (the shape boxes kept all have lo <= hi).
+      const Float4 sx0 = load4(&b.shapeLoX[i]) - cx, sx1 = cx - load4(&b.shapeHiX[i]);
+      const Float4 sy0 = load4(&b.shapeLoY[i]) - cy, sy1 = cy - load4(&b.shapeHiY[i]);
+      const Float4 sz0 = load4(&b.shapeLoZ[i]) - cz, sz1 = cz - load4(&b.shapeHiZ[i]);
+      const Float4 nx = laneMax(laneMax(sx0, sx1), zero), ny = laneMax(laneMax(sy0, sy1), zero),
+                   nz = laneMax(laneMax(sz0, sz1), zero);
+      const Float4 fx = laneMin(sx0, sx1), fy = laneMin(sy0, sy1), fz = laneMin(sz0, sz1);
+      Mask4 decidable;
+      std::memcpy(&decidable, &b.decidable[i], sizeof decidable);
+      const Mask4 beyond = ((nx * nx + ny * ny + nz * nz) > outer2) & decidable;
+      const Mask4 within = ((fx * fx + fy * fy + fz * fz) < inner2) & decidable;
+      const unsigned keep = laneBits(meets & ~beyond);
+      const std::uint32_t undecided = laneBits(~within);
+      const auto slot = static_cast<std::uint32_t>(i);
+      // Written out: a loop over the lanes shifts by a variable count, which costs here.
+      found[n] = slot | (undecided << 31);
+      n += keep & 1u;
+      found[n] = (slot + 1) | ((undecided << 30) & kUndecided);
+      n += (keep >> 1) & 1u;
+      found[n] = (slot + 2) | ((undecided << 29) & kUndecided);
+      n += (keep >> 2) & 1u;
+      found[n] = (slot + 3) | ((undecided << 28) & kUndecided);
+      n += keep >> 3;
+    }
+    std::size_t waiting = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t i = found[k] & ~kUndecided;
+      pendingSlot[waiting] = i;
+      pendingAt[waiting] = static_cast<std::uint32_t>(out.size());
+      waiting += found[k] >> 31;
+      out.emplace_back(b.ids[i], b.colliders[i]);
+    }
+    for (std::size_t k = 0; k < waiting; ++k) {
+      if (exact(*b.proxies[pendingSlot[k]])) continue;
+      out[pendingAt[k]].second = nullptr;
+      struck = true;
+    }
+  }
+  if (struck) std::erase_if(out, [](const auto& entry) { return entry.second == nullptr; });
+}
+
+template <class Exact>
+void ColliderTree::overlapSphere(Vector3 center, float radius, std::uint32_t mask, bool ignoreTriggers,
+                                 std::vector<std::pair<std::uint64_t, Collider*>>& out, Exact&& exact) const {
+  if (bounds_.count <= kScanLimit) {
+    scanSphere(center, radius, mask, ignoreTriggers, out, exact);
+    return;
+  }
+  walkOverlap(center - Vector3(radius), center + Vector3(radius), [&](const Item& item) {
+    const int slot = item.slot;
+    const bool passes = (bounds_.layerBits[slot] & mask) != 0 && !(ignoreTriggers && bounds_.triggers[slot]);
+    if (passes && exact(*bounds_.proxies[slot])) out.emplace_back(bounds_.ids[slot], bounds_.colliders[slot]);
+  });
 }
 
 }  // namespace furtif::physics_detail
