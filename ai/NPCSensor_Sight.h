@@ -74,9 +74,11 @@ class NPCSensor_Sight : public NPCSensor_Base {
     std::vector<Vector3> vertices;        // 4 per quad
     std::vector<std::uint32_t> indices;   // 6 per quad
     std::vector<Vector3> normals;         // as Mesh::recalculateNormals gives them, 4 per quad
-    std::vector<Vector3> directions;      // one per edge
-    std::vector<FanRay> rays;
+    std::vector<FanRay> rays;             // one per edge
     std::vector<RaycastHit> hits;
+    // The edges' directions, near and far points one coordinate at a time (a run of every
+    // edge's x, then of every y, ...), so that four edges or quads are worked at once.
+    std::vector<float> edgeColumns;
   };
   // The cone of a sensor at `position` whose heading is `heading` degrees. Returns the number
   // of rays cast.
@@ -110,9 +112,8 @@ class NPCSensor_Sight : public NPCSensor_Base {
   std::vector<Collider*> inRange_;
   // The player was seen by this frame's sight pass.
   bool sightedThisFrame_ = false;
-  // The cone's vertices, indices and normals that the mesh does not hold this frame; the rest
-  // of a build's lists are shared by the thread's sensors.
-  FoVLists fov_;
+  // The number of quads whose indices the mesh holds; -1 until the first build.
+  int meshIndexedQuads_ = -1;
 };
 
 }  // namespace furtif

@@ -57,6 +57,19 @@ inline Float4 sqrt4(Float4 v) {
 #endif
 }
 
+// The 4 x 4 matrix whose rows are a, b, c and d, transposed in place: a then holds the first
+// lane of each, b the second lanes, and so on (what turns four structures' columns into rows).
+inline void transpose4(Float4& a, Float4& b, Float4& c, Float4& d) {
+  const Float4 abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const Float4 abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const Float4 cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const Float4 cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
+  b = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
+  c = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
+  d = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
+}
+
 inline bool any4(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
 inline bool all4(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/physics/ColliderTree.h"
+#include "engine/physics/RayFan.h"
 #include "engine/physics/ShapeQueries.h"
 #include "platform/Collider.h"
 #include "platform/Object.h"
@@ -164,8 +165,6 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   void ensureSynced();
   void ensureTrees();
   void classifyColliders();
-  void sortFanByAngle();
-  void sortFanCandidates();
   // Brings every collider whose object moved since the last sync up to date, plus a slice of
   // the others for edited fields; `everything` checks every collider instead.
   void syncAll(bool everything = false);
@@ -247,40 +246,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   std::vector<physics_detail::ColliderTree::Item> treeItemsMoving_;
   // Scratch of overlapSphereInto, kept so that a query every frame allocates nothing.
   std::vector<std::pair<std::uint64_t, Collider*>> overlapFound_;
-  // Scratch of raycastFan: the colliders near the fan, nearest first, with the rays that point
-  // into their boxes.
-  struct FanCandidate {
-    const ColliderProxy* proxy;
-    float distance;  // horizontal, from the centre to the box
-    // The rays on their half-line that point into its box: fanByAngle_[firstRay, endRay) and
-    // [0, endWrapped).
-    std::uint32_t firstRay;
-    std::uint32_t endRay;
-    std::uint32_t endWrapped;
-  };
-  std::vector<const ColliderProxy*> fanCandidates_;
-  std::vector<FanCandidate> fanOrder_;
-  std::vector<FanCandidate> fanSorted_;
-  // Each ray of the fan as it is being answered.
-  struct FanRayState {
-    Vector3 direction{0.0f};  // unit
-    float best = 0.0f;          // nearest hit so far, or the ray's reach
-    float angle = 0.0f;         // pseudo-angle of its direction, for rays on their half-line
-    float originOffset = 0.0f;  // horizontal distance of its origin from the centre
-    const ColliderProxy* bestProxy = nullptr;
-    // How the hit kept was entered, for its normal: the face of a box, the normal of a sphere
-    // or a mesh (a capsule's follows from the point).
-    physics_detail::BoxEntry bestFace;
-    Vector3 bestNormal{0.0f};
-  };
-  std::vector<FanRayState> fanRays_;
-  // The rays on their half-line from the centre (indices), by pseudo-angle, and their angles.
-  std::vector<int> fanByAngle_;
-  std::vector<float> fanAngles_;
-  // For each bin of pseudo-angles, the position in fanByAngle_ of its first ray.
-  std::vector<std::uint32_t> fanBinStart_;
-  // The other rays, which meet every candidate.
-  std::vector<int> fanOffLine_;
+  physics_detail::RayFan fan_;
 
   // The first component refused while a scene loads, which fails the load.
   std::pair<Ref<Component>, std::string> firstRefusal_;

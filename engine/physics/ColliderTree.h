@@ -34,6 +34,7 @@ class ColliderTree {
   // Reuses the tree's lists: rebuilding every frame allocates nothing once they have grown.
   void build(const std::vector<Item>& items);
   bool empty() const { return nodes_.empty() && large_.empty(); }
+  std::size_t size() const { return bounds_.proxies.size(); }
   // Bounds of every item; empty trees give lo > hi.
   Vector3 lo() const { return lo_; }
   Vector3 hi() const { return hi_; }

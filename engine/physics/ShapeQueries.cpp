@@ -183,12 +183,6 @@ bool rayEntersBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& bo
   return raySlabs(lo, ld, box.halfExtents, maxDistance, entry.distance, entry.axis, entry.sign);
 }
 
-Vector3 boxFaceNormal(const OrientedBox& box, const BoxEntry& entry) {
-  Vector3 n{0.0f};
-  n[entry.axis] = entry.sign;
-  return box.axes * n;
-}
-
 bool sweepBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, float grow, RayHitInfo& hit) {
   if (grow <= 0.0f) {
     BoxEntry entry;

@@ -50,7 +50,11 @@ bool sweepBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, f
 // The two halves of a ray's test (radius 0): first the entry alone, then, for the hit that is
 // kept, its normal. sweepBox and sweepCapsule are made of them, so the answers are the same.
 bool rayEntersBox(Vector3 o, Vector3 d, float maxDistance, const OrientedBox& box, BoxEntry& entry);
-Vector3 boxFaceNormal(const OrientedBox& box, const BoxEntry& entry);
+inline Vector3 boxFaceNormal(const OrientedBox& box, const BoxEntry& entry) {
+  Vector3 n{0.0f};
+  n[entry.axis] = entry.sign;
+  return box.axes * n;
+}
 bool rayEntersCapsule(Vector3 o, Vector3 d, float maxDistance, const Capsule& capsule, float grow, float& distance);
 Vector3 capsuleNormalAt(Vector3 p, Vector3 d, const Capsule& capsule);
 

@@ -178,7 +178,7 @@ bool normalsAreRecalculated(const NPCSensor_Sight::FoVLists& lists) {
 // every sight sensor of the world and from inside every capsule (a guard's own, around its
 // cone's origins), cast edge by edge in one fan and ray by ray: the same mesh, bit for bit.
 // Returns the number of far points that a hit pulled in.
-int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float height) {
+int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float height, int quality = 100) {
   Physics& physics = world.service<Physics>();
   std::vector<std::pair<Vector3, float>> cones;
   const float stepX = std::max((hi.x - lo.x) / 12.0f, 0.5f);
@@ -199,10 +199,10 @@ int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float
   int clipped = 0;
   for (const auto& [at, heading] : cones) {
     SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y << ", " << at.z << " heading " << heading);
-    EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, once), 101);
-    EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, 100, coneHeight, twice,
+    EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, quality, coneHeight, once), quality + 1);
+    EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, quality, coneHeight, twice,
                                         NPCSensor_Sight::EdgeRays::CastForEachQuad),
-              200);
+              2 * quality);
     EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
     EXPECT_EQ(once.indices, twice.indices);
     EXPECT_TRUE(normalsAreRecalculated(once));
@@ -216,6 +216,74 @@ TEST(ClutteredCone, CastingSharedEdgesOnceBuildsTheMeshOfCastingEveryRay) {
   w->loadSceneFileNow(test::fixture("scenes/cluttered.json"));
   // The level does clip: the comparison is not between two empty fans.
   EXPECT_GT(expectConesCastOnceMatchEveryRay(*w, {-27, 0, -27}, {27, 0, 27}, 0.3f), 1000);
+}
+
+// The quads are built four at a time: every remainder of the last block, and the largest cone.
+TEST(ClutteredCone, EveryQualityBuildsTheMeshOfCastingEveryRay) {
+  test::TestWorld w;
+  w->loadSceneFileNow(test::fixture("scenes/cluttered.json"));
+  for (int quality : {1, 2, 3, 4, 5, 7, 10, ConeQuality::maxConeQuality}) {
+    SCOPED_TRACE(quality);
+    EXPECT_GT(expectConesCastOnceMatchEveryRay(*w, {-27, 0, -27}, {27, 0, 27}, 0.3f, quality), 0);
+  }
+}
+
+// Answers every ray that starts at x >= 0 with a hit where it starts, so that a cone at x = 0
+// on the ground has far points pulled onto its near points: quads with a zero-area triangle or
+// no area at all, whose normals are zero.
+class PointBlankPhysics final : public Physics {
+ public:
+  PointBlankPhysics(World& world, Collider& anything) : Physics(world), anything_(anything) {}
+
+  RaycastHit raycast(Vector3 origin, Vector3, float, LayerMask, TriggerQuery) override {
+    RaycastHit hit;
+    if (origin.x < 0.0f) return hit;
+    hit.collider = &anything_;
+    hit.point = origin;
+    return hit;
+  }
+  void raycastFan(Vector3, std::span<const FanRay> rays, std::span<RaycastHit> hits, LayerMask mask,
+                  TriggerQuery triggers) override {
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+      hits[i] = raycast(rays[i].origin, rays[i].direction, rays[i].maxDistance, mask, triggers);
+    }
+  }
+  std::vector<RaycastHit> sphereCastAll(Vector3, float, Vector3, float, LayerMask, TriggerQuery) override {
+    return {};
+  }
+  void overlapSphereInto(std::vector<Collider*>& found, Vector3, float, LayerMask, TriggerQuery) override {
+    found.clear();
+  }
+  void syncTransforms() override {}
+  Vector3 gravity() const override { return Vector3(0.0f); }
+  void setGravity(Vector3) override {}
+  int colliderCount() const override { return 1; }
+  void drawColliders(DebugDraw&) override {}
+
+ private:
+  Collider& anything_;
+};
+
+TEST_F(Cone, QuadsPulledOntoTheirNearEdgeGetTheZeroNormalsOfRecalculation) {
+  PointBlankPhysics physics(*w, *w->find("Wall")->getComponent<Collider>());
+  const Vector3 onTheGround{0.0f, 0.5f, 0.0f};
+  for (int quality : {100, 7}) {
+    SCOPED_TRACE(quality);
+    NPCSensor_Sight::FoVLists once, twice;
+    NPCSensor_Sight::BuildFoV(physics, onTheGround, 30.0f, quality, 0.0f, once);
+    NPCSensor_Sight::BuildFoV(physics, onTheGround, 30.0f, quality, 0.0f, twice,
+                              NPCSensor_Sight::EdgeRays::CastForEachQuad);
+    EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
+    EXPECT_TRUE(normalsAreRecalculated(once));
+    int flat = 0, halfFlat = 0;
+    for (std::size_t v = 0; v < once.normals.size(); v += 4) {
+      const auto zero = [&](std::size_t k) { return once.normals[v + k] == Vector3(0.0f); };
+      flat += zero(0) && zero(1) && zero(2) && zero(3) ? 1 : 0;
+      halfFlat += zero(1) != zero(3) ? 1 : 0;
+    }
+    EXPECT_GT(flat, 0);
+    EXPECT_GT(halfFlat, 0);
+  }
 }
 
 // The benchmarks' level (200 turned walls) with 100 guards' capsules standing in it.

@@ -46,5 +46,24 @@ TEST(Float4, SelectAnyAndAllFollowTheLanes) {
   EXPECT_EQ(out[3], 1.0f);
 }
 
+TEST(Float4, TransposeTurnsRowsIntoColumnsBitForBit) {
+  Float4 rows[4];
+  for (int row = 0; row < 4; ++row) {
+    for (int lane = 0; lane < 4; ++lane) rows[row][lane] = static_cast<float>(10 * row + lane);
+  }
+  rows[2][1] = -0.0f;
+  rows[3][0] = nan;
+  const Float4 before[4] = {rows[0], rows[1], rows[2], rows[3]};
+  transpose4(rows[0], rows[1], rows[2], rows[3]);
+  for (int row = 0; row < 4; ++row) {
+    for (int lane = 0; lane < 4; ++lane) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " lane " << lane);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(rows[row][lane]), std::bit_cast<std::uint32_t>(before[lane][row]));
+    }
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(rows[1][2]), 0x80000000u);
+  EXPECT_TRUE(std::isnan(rows[0][3]));
+}
+
 }  // namespace
 }  // namespace furtif

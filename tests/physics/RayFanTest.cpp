@@ -54,6 +54,26 @@ TEST_F(RayFan, FansFromACentreHitWhatEachRayHits) {
   EXPECT_GT(hit, 1000);
 }
 
+// Fans are worked in angle order, four rays at a time: rays in no order, a few of them off their
+// half-line among the others, and counts that leave a group part full.
+TEST_F(RayFan, RaysInAnyOrderAmongOthersAreExact) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
+  std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
+  for (int count : {1, 3, 6, 37}) {
+    SCOPED_TRACE(count);
+    const Vector3 center{coordinate(random), 0.6f, coordinate(random)};
+    std::vector<FanRay> rays;
+    for (int r = 0; r < count; ++r) {
+      const float angle = turn(random);
+      const Vector3 d{std::cos(angle), 0.0f, std::sin(angle)};
+      const bool offLine = r % 5 == 4;
+      rays.push_back({offLine ? center + Vector3(1.0f, 0.0f, -2.0f) : center + d * 0.2f, d, 18.0f});
+    }
+    expectSameAsRaycast(physics(), center, rays, layers::defaultMask);
+  }
+}
+
 TEST_F(RayFan, RaysThatDoNotStartOnTheirHalfLineAreStillExact) {
   const Vector3 center{0.0f, 1.0f, 0.0f};
   std::vector<FanRay> rays = {
