@@ -210,21 +210,57 @@ void ColliderTree::sweep(Vector3 o, Vector3 d, float length, float radius, Visit
 // whose turns the processor cannot foresee.
 inline constexpr std::size_t kScanLimit = 512;
 
+// Lane-wise minimum and maximum of numbers; what they give for not-a-number is not fixed.
+inline Float4 laneMin(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return (Float4)_mm_min_ps((__m128)a, (__m128)b);
+#else
+  return min4(a, b);
+#endif
+}
+inline Float4 laneMax(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return (Float4)_mm_max_ps((__m128)a, (__m128)b);
+#else
+  return max4(a, b);
+#endif
+}
+
+// One bit per lane that holds, lane 0 lowest.
+inline unsigned laneBits(Mask4 m) {
+#if defined(__SSE__)
+  return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
+#else
+  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
+#endif
+}
+
 template <class Visit>
 void ColliderTree::scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const {
-  const std::size_t count = bounds_.count;
+  const Float4 qlx = splat4(lo.x), qly = splat4(lo.y), qlz = splat4(lo.z);
+  const Float4 qhx = splat4(hi.x), qhy = splat4(hi.y), qhz = splat4(hi.z);
+  const Bounds& b = bounds_;
+  const std::size_t padded = b.loX.size();
   constexpr std::size_t kChunk = 64;
   std::uint32_t found[kChunk];
-  for (std::size_t first = 0; first < count; first += kChunk) {
-    const std::size_t end = std::min(count, first + kChunk);
+  for (std::size_t first = 0; first < padded; first += kChunk) {
+    const std::size_t end = std::min(padded, first + kChunk);
     std::size_t n = 0;
-    for (std::size_t i = first; i < end; ++i) {
-      const bool meets = (bounds_.loX[i] <= hi.x) & (bounds_.hiX[i] >= lo.x) & (bounds_.loY[i] <= hi.y) &
-                         (bounds_.hiY[i] >= lo.y) & (bounds_.loZ[i] <= hi.z) & (bounds_.hiZ[i] >= lo.z);
-      found[n] = static_cast<std::uint32_t>(i);
-      n += meets ? 1 : 0;
+    for (std::size_t i = first; i < end; i += 4) {
+      const Mask4 meets = (load4(&b.loX[i]) <= qhx) & (load4(&b.hiX[i]) >= qlx) & (load4(&b.loY[i]) <= qhy) &
+                          (load4(&b.hiY[i]) >= qly) & (load4(&b.loZ[i]) <= qhz) & (load4(&b.hiZ[i]) >= qlz);
+      const unsigned keep = laneBits(meets);
+      const auto slot = static_cast<std::uint32_t>(i);
+      found[n] = slot;
+      n += keep & 1u;
+      found[n] = slot + 1;
+      n += (keep >> 1) & 1u;
+      found[n] = slot + 2;
+      n += (keep >> 2) & 1u;
+      found[n] = slot + 3;
+      n += keep >> 3;
     }
-    for (std::size_t k = 0; k < n; ++k) visit(*bounds_.proxies[found[k]]);
+    for (std::size_t k = 0; k < n; ++k) visit(*b.proxies[found[k]]);
   }
 }
 
@@ -264,30 +300,6 @@ void ColliderTree::walkOverlap(Vector3 lo, Vector3 hi, VisitItem&& visit) const 
   }
 }
 
-// Lane-wise minimum and maximum of numbers; what they give for not-a-number is not fixed.
-inline Float4 laneMin(Float4 a, Float4 b) {
-#if defined(__SSE__)
-  return (Float4)_mm_min_ps((__m128)a, (__m128)b);
-#else
-  return min4(a, b);
-#endif
-}
-inline Float4 laneMax(Float4 a, Float4 b) {
-#if defined(__SSE__)
-  return (Float4)_mm_max_ps((__m128)a, (__m128)b);
-#else
-  return max4(a, b);
-#endif
-}
-
-// One bit per lane that holds, lane 0 lowest.
-inline unsigned laneBits(Mask4 m) {
-#if defined(__SSE__)
-  return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
-#else
-  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
-#endif
-}
 
 // Whether the sphere overlaps a shape is read from the shape's box where it can be: the box
 // wholly inside the sphere by the margin, or its nearest point beyond the sphere by the margin,
