@@ -532,6 +532,11 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
   const float r = capsule.radius;
   const Vector3 ba = b - a;
   const float baba = glm::dot(ba, ba);
+  // The capsule lies within the ball round its middle that reaches its ends' far sides; an
+  // origin beyond it by far more than rounding is surely outside.
+  const Vector3 middle = (a + b) * 0.5f;
+  const float outside = (0.5f * std::sqrt(baba) + r) * (1.0f + 1e-4f) + 1e-3f;
+  const float outside2 = outside * outside;
   const Float4 zero = splat4(0.0f);
   const Float4 distance = splat4(candidate.distance);
   for (std::uint32_t k = begin; k < end; k += 4) {
@@ -541,20 +546,21 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
     if (!any4(live)) continue;
     const Float4x3 o{load4(&lanes.ox[k]), load4(&lanes.oy[k]), load4(&lanes.oz[k])};
     const Float4x3 d{load4(&lanes.dx[k]), load4(&lanes.dy[k]), load4(&lanes.dz[k])};
-    // An origin inside the capsule hits nothing: its distance from the closest point of the axis.
+    // An origin inside the capsule hits nothing: its distance from the closest point of the axis
+    // decides, unless every origin lies well outside the ball round the capsule.
     const Float4x3 oa = o - a;
-    Float4x3 closest{splat4(a.x), splat4(a.y), splat4(a.z)};
-    if (baba > 0.0f) {
-      const Float4 t = min4(max4(dot4(oa, ba) / splat4(baba), zero), splat4(1.0f));
-      closest = {splat4(a.x) + splat4(ba.x) * t, splat4(a.y) + splat4(ba.y) * t, splat4(a.z) + splat4(ba.z) * t};
+    const Float4x3 fromMiddle = o - middle;
+    if (!all4(~live | (dot4(fromMiddle, fromMiddle) > splat4(outside2)))) {
+      Float4x3 closest{splat4(a.x), splat4(a.y), splat4(a.z)};
+      if (baba > 0.0f) {
+        const Float4 t = min4(max4(dot4(oa, ba) / splat4(baba), zero), splat4(1.0f));
+        closest = {splat4(a.x) + splat4(ba.x) * t, splat4(a.y) + splat4(ba.y) * t, splat4(a.z) + splat4(ba.z) * t};
+      }
+      const Float4x3 delta{o.x - closest.x, o.y - closest.y, o.z - closest.z};
+      const float reach = 0.0f + r;
+      live &= ~(dot4(delta, delta) <= splat4(reach * reach));
+      if (!any4(live)) continue;
     }
-    const Float4x3 delta{o.x - closest.x, o.y - closest.y, o.z - closest.z};
-    const float reach = 0.0f + r;
-    live &= ~(dot4(delta, delta) <= splat4(reach * reach));
-    if (!any4(live)) continue;
-    const Float4 ta = sphereEntry4(o, d, a, r);
-    const Float4 tb = sphereEntry4(o, d, b, r);
-    const Float4 nearerEnd = select4(ta < zero, tb, select4(tb < zero, ta, min4(ta, tb)));
     const Float4 bard = dot4(d, ba);
     const Float4 baoa = dot4(oa, ba);
     const Float4 rdoa = dot4(d, oa);
@@ -565,9 +571,19 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
     const Float4 disc = qb * qb - qa * qc;
     const Float4 t = (-qb - sqrt4(disc)) / qa;
     const Float4 y = baoa + t * bard;
-    const Float4 side = select4((y > zero) & (y < splat4(baba)), t, select4(y <= zero, ta, tb));
-    const Float4 cylinder = select4(disc < zero, splat4(-1.0f), side);
     const Mask4 alongAxis = baba < 1e-8f ? Mask4{-1, -1, -1, -1} : qa < splat4(1e-8f * baba);
+    const Mask4 onSide = (y > zero) & (y < splat4(baba));
+    const Mask4 pastA = y <= zero;
+    // The end spheres only where a lane's answer reads them (a cone's rays pass under a
+    // guard's axis, and meet its lower end alone).
+    const Mask4 capped = live & ~(disc < zero) & ~onSide;
+    const Mask4 readsA = live & (alongAxis | (capped & pastA));
+    const Mask4 readsB = live & (alongAxis | (capped & ~pastA));
+    const Float4 ta = any4(readsA) ? sphereEntry4(o, d, a, r) : splat4(-1.0f);
+    const Float4 tb = any4(readsB) ? sphereEntry4(o, d, b, r) : splat4(-1.0f);
+    const Float4 nearerEnd = select4(ta < zero, tb, select4(tb < zero, ta, min4(ta, tb)));
+    const Float4 side = select4(onSide, t, select4(pastA, ta, tb));
+    const Float4 cylinder = select4(disc < zero, splat4(-1.0f), side);
     const Float4 entry = select4(alongAxis, nearerEnd, cylinder);
     live &= ~(entry < zero) & ~(entry > best);
     if (!any4(live)) continue;
