@@ -6,7 +6,9 @@
 #   scripts/bench.sh [--repetitions N] [--only PROGRAM] [--reports FOLDER] [--no-build]
 #
 # Benchmarks run one program at a time; the machine's other load moves the figures, so compare
-# runs made on a quiet machine. The JSON reports stay in the reports folder (default: a fresh
+# runs made on a quiet machine. The guards' frames are measured on one core, as their targets
+# are set: guards_bench runs pinned to the last core (taskset), so that it is not moved between
+# cores mid-run. The JSON reports stay in the reports folder (default: a fresh
 # temporary folder, printed at the end). Exit status 1 when a target is missed or missing.
 set -euo pipefail
 shopt -s nullglob
@@ -49,6 +51,8 @@ for program in "${programs[@]}"; do
   if [[ "$name" == front_bench ]]; then
     SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
       xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "${args[@]}" >"$reports/$name.log" 2>&1
+  elif [[ "$name" == guards_bench ]] && command -v taskset >/dev/null; then
+    taskset -c "$(( $(nproc) - 1 ))" "$program" "${args[@]}" >"$reports/$name.log" 2>&1
   else
     "$program" "${args[@]}" >"$reports/$name.log" 2>&1
   fi || echo "bench.sh: $name failed (see $reports/$name.log)" >&2
