@@ -70,6 +70,31 @@ inline void transpose4(Float4& a, Float4& b, Float4& c, Float4& d) {
   d = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
 }
 
+// Lane-wise minimum and maximum of numbers; what they give for not-a-number is not fixed.
+inline Float4 laneMin(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return (Float4)_mm_min_ps((__m128)a, (__m128)b);
+#else
+  return min4(a, b);
+#endif
+}
+inline Float4 laneMax(Float4 a, Float4 b) {
+#if defined(__SSE__)
+  return (Float4)_mm_max_ps((__m128)a, (__m128)b);
+#else
+  return max4(a, b);
+#endif
+}
+
+// One bit per lane that holds, lane 0 lowest.
+inline unsigned laneBits(Mask4 m) {
+#if defined(__SSE__)
+  return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
+#else
+  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
+#endif
+}
+
 inline bool any4(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
 inline bool all4(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }

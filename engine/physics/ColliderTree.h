@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Float4.h"
@@ -209,31 +209,6 @@ void ColliderTree::sweep(Vector3 o, Vector3 d, float length, float radius, Visit
 // Up to a few hundred colliders, testing every box without a branch beats walking the tree,
 // whose turns the processor cannot foresee.
 inline constexpr std::size_t kScanLimit = 512;
-
-// Lane-wise minimum and maximum of numbers; what they give for not-a-number is not fixed.
-inline Float4 laneMin(Float4 a, Float4 b) {
-#if defined(__SSE__)
-  return (Float4)_mm_min_ps((__m128)a, (__m128)b);
-#else
-  return min4(a, b);
-#endif
-}
-inline Float4 laneMax(Float4 a, Float4 b) {
-#if defined(__SSE__)
-  return (Float4)_mm_max_ps((__m128)a, (__m128)b);
-#else
-  return max4(a, b);
-#endif
-}
-
-// One bit per lane that holds, lane 0 lowest.
-inline unsigned laneBits(Mask4 m) {
-#if defined(__SSE__)
-  return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
-#else
-  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
-#endif
-}
 
 template <class Visit>
 void ColliderTree::scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const {

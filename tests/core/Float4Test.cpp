@@ -40,6 +40,8 @@ TEST(Float4, SelectAnyAndAllFollowTheLanes) {
   EXPECT_TRUE(any4(a < b));
   EXPECT_FALSE(all4(a < b));
   EXPECT_TRUE(all4(a < splat4(5.0f)));
+  EXPECT_EQ(laneBits(a < b), 0b0011u);
+  EXPECT_EQ(laneBits(a > splat4(1.5f)), 0b1110u);
   EXPECT_FALSE(any4(a > splat4(5.0f)));
   float out[4];
   store4(out, picked);
