@@ -216,7 +216,8 @@ bool RayFan::takeRays(Vector3 center, std::span<const FanRay> rays, std::size_t 
     store4(&taken_.angle[i], pseudoAngle4(dx, dz));
     store4(&taken_.offset[i], offset);
     for (int lane = 0; lane < 4; ++lane) {
-      taken_.kind[i + static_cast<std::size_t>(lane)] = onHalfLine[lane] ? kOnHalfLine : taken[lane] ? kOffLine : kNotTaken;
+      const std::uint8_t kind = onHalfLine[lane] ? kOnHalfLine : taken[lane] ? kOffLine : kNotTaken;
+      taken_.kind[i + static_cast<std::size_t>(lane)] = kind;
     }
   }
   for (int axis = 0; axis < 3; ++axis) {
