@@ -114,22 +114,6 @@ bool surelyInside(const ColliderProxy& proxy, Vector3 lo, Vector3 hi) {
   return true;
 }
 
-// Whether a ray surely passes beside an upright capsule (a guard): seen from above, its line
-// stays farther from the axis than the radius by a margin far wider than the rounding of the
-// exact test, which would find no entry either. Worked in double precision.
-bool surelyPassesBeside(Vector3 o, Vector3 d, const Capsule& capsule) {
-  if (capsule.a.x != capsule.b.x || capsule.a.z != capsule.b.z) return false;
-  const double dx = d.x, dz = d.z;
-  const double flat2 = dx * dx + dz * dz;
-  if (!(flat2 > 1e-12)) return false;
-  const double ox = static_cast<double>(capsule.a.x) - o.x;
-  const double oz = static_cast<double>(capsule.a.z) - o.z;
-  const double cross = dx * oz - dz * ox;
-  const double scale = std::max({std::fabs(capsule.a.x), std::fabs(capsule.a.z), std::fabs(o.x), std::fabs(o.z)});
-  const double reach = capsule.radius + 1e-3 + 1e-5 * (scale + capsule.radius);
-  return cross * cross > reach * reach * flat2;
-}
-
 std::size_t paddedToGroups(std::size_t count) { return (count + 3) / 4 * 4 + 4; }
 
 }  // namespace
@@ -597,41 +581,22 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
   }
 }
 
-// The entry alone for each candidate; the normal only for the hit a ray keeps. A candidate a
-// ray points into almost always meets its box: only Bullet's costlier mesh test is worth a box
-// test first.
+// A sphere or a mesh, one ray at a time (boxes and capsules go four at a time). A mesh is
+// worth a test of its box first: Bullet's triangle walk costs far more.
 void RayFan::testLane(std::uint32_t lane, const ColliderProxy& proxy) {
   const Vector3 origin{lanes.ox[lane], lanes.oy[lane], lanes.oz[lane]};
   const Vector3 direction{lanes.dx[lane], lanes.dy[lane], lanes.dz[lane]};
   const float best = lanes.best[lane];
-  float distance = 0.0f;
-  BoxEntry face;
-  Vector3 normal{0.0f};
-  switch (proxy.key.kind) {
-    case ColliderShape::Box:
-      if (!rayEntersBox(origin, direction, best, proxy.box, face)) return;
-      distance = face.distance;
-      break;
-    case ColliderShape::Capsule:
-      if (surelyPassesBeside(origin, direction, proxy.capsule)) return;
-      if (!rayEntersCapsule(origin, direction, best, proxy.capsule, 0.0f, distance)) return;
-      break;
-    case ColliderShape::Mesh:
-      if (!rayMeetsBox(origin, inverseDirection(direction), proxy.aabbLo, proxy.aabbHi, best)) return;
-      [[fallthrough]];
-    case ColliderShape::Sphere: {
-      RayHitInfo hit;
-      if (!sweepProxy(proxy, origin, direction, best, 0.0f, hit)) return;
-      distance = hit.distance;
-      normal = hit.normal;
-      break;
-    }
+  if (proxy.key.kind == ColliderShape::Mesh &&
+      !rayMeetsBox(origin, inverseDirection(direction), proxy.aabbLo, proxy.aabbHi, best)) {
+    return;
   }
-  if (!improves(lane, proxy, distance)) return;
+  RayHitInfo hit;
+  if (!sweepProxy(proxy, origin, direction, best, 0.0f, hit)) return;
+  if (!improves(lane, proxy, hit.distance)) return;
   lanes.bestProxy[lane] = &proxy;
-  lanes.best[lane] = distance;
-  lanes.bestFace[lane] = face;
-  lanes.bestNormal[lane] = normal;
+  lanes.best[lane] = hit.distance;
+  lanes.bestNormal[lane] = hit.normal;
 }
 
 // Whether a hit no farther than the lane's best so far replaces it: the nearer one stays, and of two as near, the
