@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/MeshCollider.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
 #include "tests/support/TestWorld.h"
@@ -72,6 +73,32 @@ TEST_F(RayFan, RaysInAnyOrderAmongOthersAreExact) {
     }
     expectSameAsRaycast(physics(), center, rays, layers::defaultMask);
   }
+}
+
+// A mesh goes ray by ray, through Bullet's triangle walk: a fan from inside a ring of them.
+TEST_F(RayFan, MeshesAreExactToo) {
+  const Vector3 center{40.0f, 1.0f, 40.0f};
+  for (int side = 0; side < 4; ++side) {
+    GameObject& wall = w->createObject("mesh wall");
+    wall.transform().setPosition(center + Vector3(side % 2 == 0 ? 3.0f : -4.0f, 0.0f, side < 2 ? 0.5f : -1.0f));
+    wall.transform().setEulerAngles({0.0f, 40.0f * static_cast<float>(side), 0.0f});
+    auto& mesh = wall.addComponent<MeshCollider>();
+    mesh.vertices = {{0, -1, -2}, {0, 2, -2}, {0, 2, 2}, {0, -1, 2}};
+    mesh.triangles = {0, 1, 2, 0, 2, 3};
+  }
+  physics().syncTransforms();
+  std::vector<FanRay> rays;
+  for (int r = 0; r < 61; ++r) {
+    const float angle = static_cast<float>(r) * 0.1f;
+    const Vector3 d{std::sin(angle), 0.0f, std::cos(angle)};
+    rays.push_back({center + d * 0.2f, d, 12.0f});
+  }
+  expectSameAsRaycast(physics(), center, rays, layers::defaultMask);
+  std::vector<RaycastHit> hits(rays.size());
+  physics().raycastFan(center, rays, hits);
+  int meshHits = 0;
+  for (const RaycastHit& hit : hits) meshHits += hit && hit.gameObject()->name() == "mesh wall" ? 1 : 0;
+  EXPECT_GT(meshHits, 5);
 }
 
 TEST_F(RayFan, RaysThatDoNotStartOnTheirHalfLineAreStillExact) {
