@@ -275,28 +275,28 @@ void RayFan::fillLanes(std::span<const FanRay> rays) {
   for (std::uint32_t i = 0; i < count_; ++i) {
     if (taken_.kind[i] == kOffLine) byAngle_.push_back(i);
   }
-  lanes_ = static_cast<std::uint32_t>(byAngle_.size());
-  const std::size_t padded = paddedToGroups(lanes_);
-  for (auto* list : {&lanes.ox, &lanes.oy, &lanes.oz, &lanes.dx, &lanes.dy, &lanes.dz, &lanes.offset}) {
+  laneCount_ = static_cast<std::uint32_t>(byAngle_.size());
+  const std::size_t padded = paddedToGroups(laneCount_);
+  for (auto* list : {&lanes_.ox, &lanes_.oy, &lanes_.oz, &lanes_.dx, &lanes_.dy, &lanes_.dz, &lanes_.offset}) {
     list->assign(padded, 0.0f);
   }
-  lanes.best.assign(padded, -1.0f);
-  lanes.ray.resize(padded);
-  lanes.bestProxy.assign(padded, nullptr);
-  lanes.bestFace.resize(padded);
-  lanes.bestNormal.resize(padded);
-  for (std::uint32_t k = 0; k < lanes_; ++k) {
+  lanes_.best.assign(padded, -1.0f);
+  lanes_.ray.resize(padded);
+  lanes_.bestProxy.assign(padded, nullptr);
+  lanes_.bestFace.resize(padded);
+  lanes_.bestNormal.resize(padded);
+  for (std::uint32_t k = 0; k < laneCount_; ++k) {
     const std::uint32_t i = byAngle_[k];
     const Vector3 origin = rays[i].origin;
-    lanes.ox[k] = origin.x;
-    lanes.oy[k] = origin.y;
-    lanes.oz[k] = origin.z;
-    lanes.dx[k] = taken_.dx[i];
-    lanes.dy[k] = taken_.dy[i];
-    lanes.dz[k] = taken_.dz[i];
-    lanes.best[k] = taken_.best[i];
-    lanes.offset[k] = k < onLine_ ? taken_.offset[i] : kInfinity;
-    lanes.ray[k] = i;
+    lanes_.ox[k] = origin.x;
+    lanes_.oy[k] = origin.y;
+    lanes_.oz[k] = origin.z;
+    lanes_.dx[k] = taken_.dx[i];
+    lanes_.dy[k] = taken_.dy[i];
+    lanes_.dz[k] = taken_.dz[i];
+    lanes_.best[k] = taken_.best[i];
+    lanes_.offset[k] = k < onLine_ ? taken_.offset[i] : kInfinity;
+    lanes_.ray[k] = i;
   }
 }
 
@@ -354,7 +354,7 @@ void RayFan::rangeCandidates() {
            select4(holdsCenter, splat4(kWholeTurn + 1.0f), high - low + splat4(2.0f * kAngleSlack)));
   }
   candidates_.clear();
-  const bool allOnLine = onLine_ == lanes_;
+  const bool allOnLine = onLine_ == laneCount_;
   for (std::size_t c = 0; c < nearCount_; ++c) {
     const float distance = nearDistance_[c];
     // Beyond every ray on its half-line, or beside them all, and no other ray to meet it.
@@ -409,7 +409,7 @@ void RayFan::sortCandidates() {
 void RayFan::testCandidates() {
   for (const Candidate& candidate : sorted_) {
     const std::pair<std::uint32_t, std::uint32_t> ranges[3] = {
-        {candidate.firstRay, candidate.endRay}, {0, candidate.endWrapped}, {onLine_, lanes_}};
+        {candidate.firstRay, candidate.endRay}, {0, candidate.endWrapped}, {onLine_, laneCount_}};
     for (const auto& [begin, end] : ranges) {
       if (begin >= end) continue;
       if (candidate.proxy->key.kind == ColliderShape::Box) {
@@ -421,7 +421,7 @@ void RayFan::testCandidates() {
         continue;
       }
       for (std::uint32_t k = begin; k < end; ++k) {
-        if (candidate.distance - lanes.offset[k] > lanes.best[k] + kFanSlack) continue;
+        if (candidate.distance - lanes_.offset[k] > lanes_.best[k] + kFanSlack) continue;
         testLane(k, *candidate.proxy);
       }
     }
@@ -437,14 +437,14 @@ void RayFan::testBoxLanes(const Candidate& candidate, std::uint32_t begin, std::
   const Float4 distance = splat4(candidate.distance);
   const Float4 slack = splat4(kFanSlack);
   for (std::uint32_t k = begin; k < end; k += 4) {
-    const Float4 best = load4(&lanes.best[k]);
+    const Float4 best = load4(&lanes_.best[k]);
     const Mask4 inRange = Mask4{0, 1, 2, 3} < static_cast<std::int32_t>(end - k);
-    Mask4 live = inRange & (distance - load4(&lanes.offset[k]) <= best + slack);
+    Mask4 live = inRange & (distance - load4(&lanes_.offset[k]) <= best + slack);
     if (!any4(live)) continue;
-    const Float4 px = load4(&lanes.ox[k]) - splat4(box.center.x);
-    const Float4 py = load4(&lanes.oy[k]) - splat4(box.center.y);
-    const Float4 pz = load4(&lanes.oz[k]) - splat4(box.center.z);
-    const Float4 dx = load4(&lanes.dx[k]), dy = load4(&lanes.dy[k]), dz = load4(&lanes.dz[k]);
+    const Float4 px = load4(&lanes_.ox[k]) - splat4(box.center.x);
+    const Float4 py = load4(&lanes_.oy[k]) - splat4(box.center.y);
+    const Float4 pz = load4(&lanes_.oz[k]) - splat4(box.center.z);
+    const Float4 dx = load4(&lanes_.dx[k]), dy = load4(&lanes_.dy[k]), dz = load4(&lanes_.dz[k]);
     // The transposed axes times the vector: row i is axis i, summed in glm's order.
     Float4 o[3], d[3];
     for (int i = 0; i < 3; ++i) {
@@ -476,11 +476,11 @@ void RayFan::testBoxLanes(const Candidate& candidate, std::uint32_t begin, std::
     for (int lane = 0; lane < 4; ++lane) {
       const std::uint32_t at = k + static_cast<std::uint32_t>(lane);
       if (!live[lane] || !improves(at, *candidate.proxy, tNear[lane])) continue;
-      lanes.bestProxy[at] = candidate.proxy;
-      lanes.best[at] = tNear[lane];
-      lanes.bestFace[at].distance = tNear[lane];
-      lanes.bestFace[at].axis = axis[lane];
-      lanes.bestFace[at].sign = sign[lane];
+      lanes_.bestProxy[at] = candidate.proxy;
+      lanes_.best[at] = tNear[lane];
+      lanes_.bestFace[at].distance = tNear[lane];
+      lanes_.bestFace[at].axis = axis[lane];
+      lanes_.bestFace[at].sign = sign[lane];
     }
   }
 }
@@ -525,12 +525,12 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
   const Float4 zero = splat4(0.0f);
   const Float4 distance = splat4(candidate.distance);
   for (std::uint32_t k = begin; k < end; k += 4) {
-    const Float4 best = load4(&lanes.best[k]);
+    const Float4 best = load4(&lanes_.best[k]);
     const Mask4 inRange = Mask4{0, 1, 2, 3} < static_cast<std::int32_t>(end - k);
-    Mask4 live = inRange & (distance - load4(&lanes.offset[k]) <= best + splat4(kFanSlack));
+    Mask4 live = inRange & (distance - load4(&lanes_.offset[k]) <= best + splat4(kFanSlack));
     if (!any4(live)) continue;
-    const Float4x3 o{load4(&lanes.ox[k]), load4(&lanes.oy[k]), load4(&lanes.oz[k])};
-    const Float4x3 d{load4(&lanes.dx[k]), load4(&lanes.dy[k]), load4(&lanes.dz[k])};
+    const Float4x3 o{load4(&lanes_.ox[k]), load4(&lanes_.oy[k]), load4(&lanes_.oz[k])};
+    const Float4x3 d{load4(&lanes_.dx[k]), load4(&lanes_.dy[k]), load4(&lanes_.dz[k])};
     // An origin inside the capsule hits nothing: its distance from the closest point of the axis
     // decides, unless every origin lies well outside the ball round the capsule.
     const Float4x3 oa = o - a;
@@ -575,8 +575,8 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
     for (int lane = 0; lane < 4; ++lane) {
       const std::uint32_t at = k + static_cast<std::uint32_t>(lane);
       if (!live[lane] || !improves(at, *candidate.proxy, entry[lane])) continue;
-      lanes.bestProxy[at] = candidate.proxy;
-      lanes.best[at] = entry[lane];
+      lanes_.bestProxy[at] = candidate.proxy;
+      lanes_.best[at] = entry[lane];
     }
   }
 }
@@ -584,9 +584,9 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
 // A sphere or a mesh, one ray at a time (boxes and capsules go four at a time). A mesh is
 // worth a test of its box first: Bullet's triangle walk costs far more.
 void RayFan::testLane(std::uint32_t lane, const ColliderProxy& proxy) {
-  const Vector3 origin{lanes.ox[lane], lanes.oy[lane], lanes.oz[lane]};
-  const Vector3 direction{lanes.dx[lane], lanes.dy[lane], lanes.dz[lane]};
-  const float best = lanes.best[lane];
+  const Vector3 origin{lanes_.ox[lane], lanes_.oy[lane], lanes_.oz[lane]};
+  const Vector3 direction{lanes_.dx[lane], lanes_.dy[lane], lanes_.dz[lane]};
+  const float best = lanes_.best[lane];
   if (proxy.key.kind == ColliderShape::Mesh &&
       !rayMeetsBox(origin, inverseDirection(direction), proxy.aabbLo, proxy.aabbHi, best)) {
     return;
@@ -594,37 +594,37 @@ void RayFan::testLane(std::uint32_t lane, const ColliderProxy& proxy) {
   RayHitInfo hit;
   if (!sweepProxy(proxy, origin, direction, best, 0.0f, hit)) return;
   if (!improves(lane, proxy, hit.distance)) return;
-  lanes.bestProxy[lane] = &proxy;
-  lanes.best[lane] = hit.distance;
-  lanes.bestNormal[lane] = hit.normal;
+  lanes_.bestProxy[lane] = &proxy;
+  lanes_.best[lane] = hit.distance;
+  lanes_.bestNormal[lane] = hit.normal;
 }
 
 // Whether a hit no farther than the lane's best so far replaces it: the nearer one stays, and of two as near, the
 // collider made first (as raycast decides).
 bool RayFan::improves(std::uint32_t lane, const ColliderProxy& proxy, float distance) const {
-  const ColliderProxy* kept = lanes.bestProxy[lane];
-  return !kept || distance < lanes.best[lane] || (distance == lanes.best[lane] && proxy.id < kept->id);
+  const ColliderProxy* kept = lanes_.bestProxy[lane];
+  return !kept || distance < lanes_.best[lane] || (distance == lanes_.best[lane] && proxy.id < kept->id);
 }
 
 void RayFan::writeHits(std::span<RaycastHit> hits) {
   for (std::uint32_t i = 0; i < count_; ++i) {
     if (taken_.kind[i] == kNotTaken) hits[i] = {};
   }
-  for (std::uint32_t k = 0; k < lanes_; ++k) {
-    const ColliderProxy* proxy = lanes.bestProxy[k];
+  for (std::uint32_t k = 0; k < laneCount_; ++k) {
+    const ColliderProxy* proxy = lanes_.bestProxy[k];
     if (!proxy) {
-      hits[lanes.ray[k]] = {};
+      hits[lanes_.ray[k]] = {};
       continue;
     }
-    const Vector3 origin{lanes.ox[k], lanes.oy[k], lanes.oz[k]};
-    const Vector3 direction{lanes.dx[k], lanes.dy[k], lanes.dz[k]};
-    const float best = lanes.best[k];
+    const Vector3 origin{lanes_.ox[k], lanes_.oy[k], lanes_.oz[k]};
+    const Vector3 direction{lanes_.dx[k], lanes_.dy[k], lanes_.dz[k]};
+    const float best = lanes_.best[k];
     const Vector3 point = origin + direction * best;
-    Vector3 normal = lanes.bestNormal[k];
-    if (proxy->key.kind == ColliderShape::Box) normal = boxFaceNormal(proxy->box, lanes.bestFace[k]);
+    Vector3 normal = lanes_.bestNormal[k];
+    if (proxy->key.kind == ColliderShape::Box) normal = boxFaceNormal(proxy->box, lanes_.bestFace[k]);
     if (proxy->key.kind == ColliderShape::Capsule) normal = capsuleNormalAt(point, direction, proxy->capsule);
     // Field by field: a whole hit built aside and copied stalls on the partial writes.
-    RaycastHit& hit = hits[lanes.ray[k]];
+    RaycastHit& hit = hits[lanes_.ray[k]];
     hit.collider = proxy->collider;
     hit.rigidbody = proxy->rigidbody;
     hit.point = point;

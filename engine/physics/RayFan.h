@@ -64,7 +64,7 @@ class RayFan {
   std::uint32_t count_ = 0;
   std::vector<std::uint32_t> byAngle_;  // rays by angle, then the others
   std::uint32_t onLine_ = 0;            // lanes [0, onLine_) are by angle, the rest off their line
-  std::uint32_t lanes_ = 0;
+  std::uint32_t laneCount_ = 0;
   Vector3 lo_{0.0f}, hi_{0.0f};  // the box around every ray
   Vector3 originsLo_{0.0f}, originsHi_{0.0f};
   float farthest_ = 0.0f;  // horizontal reach of the rays on their half-line
@@ -79,7 +79,7 @@ class RayFan {
     std::vector<BoxEntry> bestFace;
     std::vector<Vector3> bestNormal;
   };
-  Lanes lanes;
+  Lanes lanes_;
   std::vector<float> angles_;             // of the lanes by angle, then an infinite one
   std::vector<std::uint32_t> binStart_;  // for each bin of pseudo-angles, its first lane
 
