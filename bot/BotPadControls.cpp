@@ -9,6 +9,16 @@ namespace {
 // Sticks in thousandths: a recording stays readable and replays the same values.
 Vector2 rounded(Vector2 stick) { return glm::round(stick * 1000.0f) / 1000.0f; }
 
+// The right stick toward the target on screen, or at rest when either point is off screen or
+// the two are too close to give a direction.
+Vector2 aimStick(World& world, Point target, Point me) {
+  const std::optional<Vector2> to = screenPointOf(world, target);
+  const std::optional<Vector2> from = screenPointOf(world, me);
+  if (!to.has_value() || !from.has_value()) return Vector2(0.0f);
+  const Vector2 toward = to.value() - from.value();
+  return glm::length(toward) > 0.5f ? rounded(glm::normalize(toward)) : Vector2(0.0f);
+}
+
 }  // namespace
 
 void BotPadControls::send(nlohmann::json& out, long long frame, const PadState& pad) {
@@ -28,9 +38,7 @@ nlohmann::json BotPadControls::actionsFor(long long frame, const Intent& intent,
     pad.hold(*weapon == Weapon::Knife ? PadButton::LeftShoulder : PadButton::RightShoulder);
   }
   pad.leftStick = rounded(screenWalk(intent));
-  const std::optional<Vector2> target = intent.aim ? screenPointOf(world, *intent.aim) : std::nullopt;
-  const std::optional<Vector2> self = screenPointOf(world, me);
-  if (target && self && glm::length(*target - *self) > 0.5f) pad.rightStick = rounded(glm::normalize(*target - *self));
+  if (intent.aim) pad.rightStick = aimStick(world, *intent.aim, me);
   send(out, frame, pad);
   return out;
 }

@@ -69,8 +69,12 @@ TEST(ReadableGuard, EachStateShowsItsMark) {
     level.w.run(1);
     const WorldText& mark = ReadableLevel::markOf(guard);
     EXPECT_EQ(mark.text, c.mark);
-    if (*c.mark == '?') EXPECT_EQ(mark.backdrop, readable::suspiciousBackdrop);
-    if (*c.mark == '!') EXPECT_EQ(mark.backdrop, readable::alarmedBackdrop);
+    if (*c.mark == '?') {
+      EXPECT_EQ(mark.backdrop, readable::suspiciousBackdrop);
+    }
+    if (*c.mark == '!') {
+      EXPECT_EQ(mark.backdrop, readable::alarmedBackdrop);
+    }
   }
 }
 

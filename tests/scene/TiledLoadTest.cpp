@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 struct MapWorld {
   explicit MapWorld(std::filesystem::path assets = test::asset(""))
       : prefs(folder / "prefs.sqlite3"),
-        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .assets = std::move(assets)}) {}
+        world(WorldOptions{.seed = 1, .preferences = &prefs, .logEcho = nullptr, .buildList = {}, .assets = std::move(assets)}) {}
   test::TempFolder folder;
   Preferences prefs;
   World world;
