@@ -381,7 +381,9 @@ void RayFan::rangeCandidates() {
 std::uint32_t RayFan::firstRayAt(float angle, bool after) const {
   std::uint32_t k = binStart_[static_cast<std::size_t>(angleBin(angle))];
   // Mostly one step or none, taken without a branch.
-  const auto before = [&](std::uint32_t at) { return (angles_[at] < angle) | (after & (angles_[at] == angle)); };
+  const auto before = [&](std::uint32_t at) {
+    return static_cast<int>(angles_[at] < angle) | (static_cast<int>(after) & static_cast<int>(angles_[at] == angle));
+  };
   k += before(k) ? 1 : 0;
   while (before(k)) ++k;
   return k;
