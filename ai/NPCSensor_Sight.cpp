@@ -28,7 +28,7 @@ Vector3 headingDirection(float heading) {
 }
 
 // One edge of the fan: its near point and the ray from it to its far point.
-[[gnu::always_inline]] inline FanRay edgeRay(Vector3 origin, Vector3 direction) {
+FanRay edgeRay(Vector3 origin, Vector3 direction) {
   constexpr float near = NPCSensor_Sight::SIGHT_MIN_DISTANCE;
   constexpr float far = NPCSensor_Sight::SIGHT_MAX_DISTANCE;
   const Vector3 nearPoint = origin + direction * near;
@@ -49,26 +49,8 @@ inline Vector3 unitOrZero(Vector3 n) {
   return length > 0.0f ? n / length : Vector3(0.0f);
 }
 
-// Four vectors at once, one coordinate a lane: lane i of x, y and z is the vector of quad or
-// edge i. Every operation is glm's, in glm's order, so that each lane gives the scalar bits.
-struct Vectors4 {
-  Float4 x, y, z;
-};
-
-Vectors4 operator+(Vectors4 a, Vectors4 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vectors4 operator-(Vectors4 a, Vectors4 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vectors4 operator*(Vectors4 a, Float4 s) { return {a.x * s, a.y * s, a.z * s}; }
-
-Vectors4 fourOf(Vector3 v) { return {splat4(v.x), splat4(v.y), splat4(v.z)}; }
-
-Vectors4 cross(Vectors4 a, Vectors4 b) {
-  return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y};
-}
-
-Float4 lengthOf(Vectors4 v) { return sqrt4((v.x * v.x + v.y * v.y) + v.z * v.z); }
-
 Vectors4 unitOrZero(Vectors4 n) {
-  const Float4 length = lengthOf(n);
+  const Float4 length = length4(n);
   const Mask4 nonZero = length > splat4(0.0f);
   const Float4 zero = splat4(0.0f);
   return {select4(nonZero, n.x / length, zero), select4(nonZero, n.y / length, zero),
@@ -145,7 +127,7 @@ void storeFarPoints(const EdgeColumns& columns, std::size_t edge, std::span<cons
   const Vectors4 hitPoint{Float4{h0.point.x, h1.point.x, h2.point.x, h3.point.x},
                           Float4{h0.point.y, h1.point.y, h2.point.y, h3.point.y},
                           Float4{h0.point.z, h1.point.z, h2.point.z, h3.point.z}};
-  const Vectors4 pulledIn = fourOf(position) + direction * (lengthOf(hitPoint - nearPoint) + splat4(near));
+  const Vectors4 pulledIn = fourOf(position) + direction * (length4(hitPoint - nearPoint) + splat4(near));
   columns.store(farX, edge, {select4(hit, pulledIn.x, fullReach.x), select4(hit, pulledIn.y, fullReach.y),
                              select4(hit, pulledIn.z, fullReach.z)});
 }
@@ -183,8 +165,8 @@ void storeFarPoints(const EdgeColumns& columns, std::size_t edge, std::span<cons
                   nearB.y, nearB.z);
   // storeQuadNormals, lane by lane.
   const Vectors4 zero = fourOf(Vector3(0.0f));
-  const Vectors4 first = cross(farA - nearA, farB - nearA);
-  const Vectors4 second = cross(nearB - farB, nearA - farB);
+  const Vectors4 first = cross4(farA - nearA, farB - nearA);
+  const Vectors4 second = cross4(nearB - farB, nearA - farB);
   const Vectors4 shared = unitOrZero((zero + first) + second);
   const Vectors4 alone = unitOrZero(zero + first);
   const Vectors4 last = unitOrZero(zero + second);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Math.h"
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #elif defined(__ARM_NEON) && defined(__aarch64__)
@@ -98,5 +100,22 @@ inline unsigned laneBits(Mask4 m) {
 inline bool any4(Mask4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
 
 inline bool all4(Mask4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+
+// Four 3-vectors at once, one coordinate a vector: lane i of x, y and z is vector i. The
+// operations are glm's, in glm's order, so each lane gives glm's bits.
+struct Vectors4 {
+  Float4 x, y, z;
+};
+
+inline Vectors4 fourOf(Vector3 v) { return {splat4(v.x), splat4(v.y), splat4(v.z)}; }
+inline Vectors4 operator+(const Vectors4& a, const Vectors4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vectors4 operator-(const Vectors4& a, const Vectors4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vectors4 operator*(const Vectors4& a, Float4 s) { return {a.x * s, a.y * s, a.z * s}; }
+// glm::dot: (x + y) + z.
+inline Float4 dot4(const Vectors4& a, const Vectors4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vectors4 cross4(const Vectors4& a, const Vectors4& b) {
+  return {a.y * b.z - b.y * a.z, a.z * b.x - b.z * a.x, a.x * b.y - b.x * a.y};
+}
+inline Float4 length4(const Vectors4& v) { return sqrt4(dot4(v, v)); }
 
 }  // namespace furtif

@@ -489,20 +489,10 @@ void RayFan::testBoxLanes(const Candidate& candidate, std::uint32_t begin, std::
 
 namespace {
 
-struct Float4x3 {
-  Float4 x, y, z;
-};
-
-Float4x3 operator-(const Float4x3& p, Vector3 q) { return {p.x - splat4(q.x), p.y - splat4(q.y), p.z - splat4(q.z)}; }
-
-// glm::dot's order: (x + y) + z.
-Float4 dot4(const Float4x3& p, Vector3 q) { return p.x * splat4(q.x) + p.y * splat4(q.y) + p.z * splat4(q.z); }
-Float4 dot4(const Float4x3& p, const Float4x3& q) { return p.x * q.x + p.y * q.y + p.z * q.z; }
-
 // Where four rays enter the sphere round `c` of radius r, as capsuleEntry's sphereEntry finds it;
 // negative where they miss.
-Float4 sphereEntry4(const Float4x3& o, const Float4x3& d, Vector3 c, float r) {
-  const Float4x3 oc = o - c;
+Float4 sphereEntry4(const Vectors4& o, const Vectors4& d, Vector3 c, float r) {
+  const Vectors4 oc = o - fourOf(c);
   const Float4 hb = dot4(d, oc);
   const Float4 qc = dot4(oc, oc) - splat4(r * r);
   const Float4 disc = hb * hb - qc;
@@ -518,6 +508,7 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
   const Vector3 a = capsule.a, b = capsule.b;
   const float r = capsule.radius;
   const Vector3 ba = b - a;
+  const Vectors4 axis = fourOf(ba);
   const float baba = glm::dot(ba, ba);
   // The capsule lies within the ball round its middle that reaches its ends' far sides; an
   // origin beyond it by far more than rounding is surely outside.
@@ -531,25 +522,25 @@ void RayFan::testCapsuleLanes(const Candidate& candidate, std::uint32_t begin, s
     const Mask4 inRange = Mask4{0, 1, 2, 3} < static_cast<std::int32_t>(end - k);
     Mask4 live = inRange & (distance - load4(&lanes_.offset[k]) <= best + splat4(kFanSlack));
     if (!any4(live)) continue;
-    const Float4x3 o{load4(&lanes_.ox[k]), load4(&lanes_.oy[k]), load4(&lanes_.oz[k])};
-    const Float4x3 d{load4(&lanes_.dx[k]), load4(&lanes_.dy[k]), load4(&lanes_.dz[k])};
+    const Vectors4 o{load4(&lanes_.ox[k]), load4(&lanes_.oy[k]), load4(&lanes_.oz[k])};
+    const Vectors4 d{load4(&lanes_.dx[k]), load4(&lanes_.dy[k]), load4(&lanes_.dz[k])};
     // An origin inside the capsule hits nothing: its distance from the closest point of the axis
     // decides, unless every origin lies well outside the ball round the capsule.
-    const Float4x3 oa = o - a;
-    const Float4x3 fromMiddle = o - middle;
+    const Vectors4 oa = o - fourOf(a);
+    const Vectors4 fromMiddle = o - fourOf(middle);
     if (!all4(~live | (dot4(fromMiddle, fromMiddle) > splat4(outside2)))) {
-      Float4x3 closest{splat4(a.x), splat4(a.y), splat4(a.z)};
+      Vectors4 closest{splat4(a.x), splat4(a.y), splat4(a.z)};
       if (baba > 0.0f) {
-        const Float4 t = min4(max4(dot4(oa, ba) / splat4(baba), zero), splat4(1.0f));
+        const Float4 t = min4(max4(dot4(oa, axis) / splat4(baba), zero), splat4(1.0f));
         closest = {splat4(a.x) + splat4(ba.x) * t, splat4(a.y) + splat4(ba.y) * t, splat4(a.z) + splat4(ba.z) * t};
       }
-      const Float4x3 delta{o.x - closest.x, o.y - closest.y, o.z - closest.z};
+      const Vectors4 delta{o.x - closest.x, o.y - closest.y, o.z - closest.z};
       const float reach = 0.0f + r;
       live &= ~(dot4(delta, delta) <= splat4(reach * reach));
       if (!any4(live)) continue;
     }
-    const Float4 bard = dot4(d, ba);
-    const Float4 baoa = dot4(oa, ba);
+    const Float4 bard = dot4(d, axis);
+    const Float4 baoa = dot4(oa, axis);
     const Float4 rdoa = dot4(d, oa);
     const Float4 oaoa = dot4(oa, oa);
     const Float4 qa = splat4(baba) - bard * bard;
