@@ -82,6 +82,10 @@ class World {
   // First / all active scene objects with `tag`, in creation order.
   GameObject* findWithTag(std::string_view tag) const;
   std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+  // The first of them that `accept(GameObject&)` takes, without building a list: for lookups
+  // made every frame.
+  template <class Accept>
+  GameObject* findWithTag(std::string_view tag, Accept&& accept) const;
   // An object by path ("Root/Child", "Name[1]" for the second of same-named siblings).
   GameObject* find(std::string_view path) const;
   GameObject* findTemplate(std::string_view name) const;
@@ -223,5 +227,18 @@ class World {
   std::vector<std::unique_ptr<WorldService>> services_;
   std::unordered_map<std::type_index, WorldService*> servicesByType_;
 };
+
+template <class Accept>
+GameObject* World::findWithTag(std::string_view tag, Accept&& accept) const {
+  auto it = tagIds_.find(tag);
+  if (it == tagIds_.end()) return nullptr;
+  for (const auto& object : objects_) {
+    if (object && object->tagId_ == it->second && object->activeInHierarchy_ && !object->destroying_ &&
+        accept(*object)) {
+      return object.get();
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace furtif

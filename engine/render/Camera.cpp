@@ -12,10 +12,12 @@ void Camera::reflect(Reflector<Camera>& r) {
 }
 
 Camera* Camera::main(World& world) {
-  for (GameObject* object : world.findAllWithTag("MainCamera")) {
-    if (auto* camera = object->getComponent<Camera>(); camera && camera->enabled()) return camera;
-  }
-  return nullptr;
+  const auto usable = [](GameObject& object) {
+    const auto* camera = object.getComponent<Camera>();
+    return camera && camera->enabled();
+  };
+  GameObject* object = world.findWithTag("MainCamera", usable);
+  return object ? object->getComponent<Camera>() : nullptr;
 }
 
 float Camera::aspect() const {

@@ -11,27 +11,32 @@ namespace furtif {
 void UiSystem::beginFrame() {
   std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
   // Copy: a relayout never adds canvases, but keep walking a stable list anyway.
-  auto canvases = canvases_;
-  for (auto& canvas : canvases) {
+  canvasesWalked_.assign(canvases_.begin(), canvases_.end());
+  for (auto& canvas : canvasesWalked_) {
     if (canvas) canvas->refreshLayout();
   }
+  canvasesWalked_.clear();
 }
 
 void UiSystem::lateFrame() {
   const float scaled = world().time().delta();
   const float unscaled = world().time().unscaledDelta();
-  auto fades = std::move(fades_);
+  // Fades started while these advance join the list for the next frame.
+  fadesWalked_.swap(fades_);
   fades_.clear();
-  for (auto& graphic : fades) {
+  for (auto& graphic : fadesWalked_) {
     if (!graphic || !graphic->fading()) continue;
     graphic->advanceFade(scaled, unscaled);
     if (graphic->fading()) fades_.push_back(graphic);
   }
+  fadesWalked_.clear();
 }
 
 void UiSystem::sceneUnloading() {
   canvases_.clear();
   fades_.clear();
+  canvasesWalked_.clear();
+  fadesWalked_.clear();
 }
 
 void UiSystem::addCanvas(Canvas& canvas) {

@@ -34,6 +34,9 @@ class UiSystem : public WorldService {
  private:
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Ref<Graphic>> fades_;
+  // What a frame walks, kept between frames so that walking allocates nothing.
+  std::vector<Ref<Canvas>> canvasesWalked_;
+  std::vector<Ref<Graphic>> fadesWalked_;
 };
 
 }  // namespace furtif

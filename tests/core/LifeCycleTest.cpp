@@ -177,6 +177,11 @@ TEST_F(LifeCycle, FindWithTagSeesActiveObjectsInCreationOrder) {
   EXPECT_EQ(w->findWithTag("Enemy"), &second);
   EXPECT_EQ(w->findAllWithTag("Enemy"), (std::vector<GameObject*>{&second, &third}));
   EXPECT_EQ(w->findWithTag("Nobody"), nullptr);
+  // The search that takes a test: the first object it accepts, among those the plain one sees.
+  const auto notSecond = [&](GameObject& o) { return &o != &second; };
+  EXPECT_EQ(w->findWithTag("Enemy", notSecond), &third);
+  EXPECT_EQ(w->findWithTag("Enemy", [&](GameObject& o) { return &o == &first; }), nullptr);
+  EXPECT_EQ(w->findWithTag("Nobody", notSecond), nullptr);
 }
 
 TEST_F(LifeCycle, SceneLoadRequestedDuringAFrameHappensAtItsEnd) {
