@@ -210,8 +210,9 @@ RaycastHit BulletPhysics::raycast(Vector3 origin, Vector3 direction, float maxDi
       limit = hit.distance;
     }
   };
-  staticTree_.raycast(origin, d, best, visit);
-  moverTree_.raycast(origin, d, best, visit);
+  const bool ignoreTriggers = triggers == TriggerQuery::Ignore;
+  staticTree_.raycast(origin, d, best, mask.bits, ignoreTriggers, visit);
+  moverTree_.raycast(origin, d, best, mask.bits, ignoreTriggers, visit);
   if (!bestProxy) return {};
   return makeHit(*bestProxy, origin + d * bestHit.distance, bestHit.normal, bestHit.distance);
 }

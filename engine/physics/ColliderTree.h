@@ -43,6 +43,10 @@ class ColliderTree {
   // unit direction `d`), which prunes everything further away.
   template <class Visit>
   void raycast(Vector3 o, Vector3 d, float& best, Visit&& visit) const;
+  // The same, passing over the colliders outside `mask` and, when asked, the triggers: a small
+  // tree decides them from its lists, without reading their proxies.
+  template <class Visit>
+  void raycast(Vector3 o, Vector3 d, float& best, std::uint32_t mask, bool ignoreTriggers, Visit&& visit) const;
 
   // Visits every collider whose box, grown by `radius`, the segment o + d * [0, length] meets.
   template <class Visit>
@@ -117,6 +121,8 @@ class ColliderTree {
   };
   template <class Visit>
   void scanOverlap(Vector3 lo, Vector3 hi, Visit&& visit) const;
+  template <class Visit>
+  void scanRaycast(Vector3 o, Vector3 d, float& best, std::uint32_t mask, bool ignoreTriggers, Visit&& visit) const;
   template <class Exact>
   void scanSphere(Vector3 center, float radius, std::uint32_t mask, bool ignoreTriggers,
                   std::vector<std::pair<std::uint64_t, Collider*>>& out, Exact&& exact) const;
@@ -179,6 +185,75 @@ void ColliderTree::raycast(Vector3 o, Vector3 d, float& best, Visit&& visit) con
       stack[top++] = {right, tr};
     }
   }
+}
+
+// Trees this small answer rays from their lists: every box tested four at a time without a
+// branch, then the boxes met visited nearest first. Larger ones are walked.
+inline constexpr std::size_t kRayScanLimit = 128;
+
+template <class Visit>
+void ColliderTree::raycast(Vector3 o, Vector3 d, float& best, std::uint32_t mask, bool ignoreTriggers,
+                           Visit&& visit) const {
+  if (bounds_.count <= kRayScanLimit) {
+    scanRaycast(o, d, best, mask, ignoreTriggers, visit);
+    return;
+  }
+  raycast(o, d, best, visit);
+}
+
+// Each lane works `entry` as written, so a box is met exactly when the walk meets it.
+template <class Visit>
+void ColliderTree::scanRaycast(Vector3 o, Vector3 d, float& best, std::uint32_t mask, bool ignoreTriggers,
+                               Visit&& visit) const {
+  const InverseRay ray = inverseOf(o, d);
+  const Bounds& b = bounds_;
+  const Float4 origin[3] = {splat4(ray.o.x), splat4(ray.o.y), splat4(ray.o.z)};
+  const Float4 inverse[3] = {splat4(ray.inv.x), splat4(ray.inv.y), splat4(ray.inv.z)};
+  const std::vector<float>* lows[3] = {&b.loX, &b.loY, &b.loZ};
+  const std::vector<float>* highs[3] = {&b.hiX, &b.hiY, &b.hiZ};
+  const auto m = static_cast<std::int32_t>(mask);
+  const Mask4 layerMask{m, m, m, m};
+  const std::int32_t skip = ignoreTriggers ? -1 : 0;
+  const Mask4 skipTriggers{skip, skip, skip, skip};
+  const Float4 far = splat4(best);
+  struct Met {
+    float t;
+    std::uint32_t slot;
+  };
+  Met met[kRayScanLimit];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < b.count; i += 4) {
+    Float4 tNear = splat4(0.0f), tFar = far;
+    for (int axis = 0; axis < 3; ++axis) {
+      const Float4 t0 = (load4(&(*lows[axis])[i]) - origin[axis]) * inverse[axis];
+      const Float4 t1 = (load4(&(*highs[axis])[i]) - origin[axis]) * inverse[axis];
+      const Mask4 swapped = t0 > t1;
+      const Float4 first = select4(swapped, t1, t0);
+      const Float4 second = select4(swapped, t0, t1);
+      tNear = select4(first > tNear, first, tNear);
+      tFar = select4(second < tFar, second, tFar);
+    }
+    Mask4 layer, trigger;
+    std::memcpy(&layer, &b.layerBits[i], sizeof layer);
+    std::memcpy(&trigger, &b.triggers[i], sizeof trigger);
+    const Mask4 inList = Mask4{0, 1, 2, 3} < static_cast<std::int32_t>(b.count - i);
+    const Mask4 meets = inList & (tNear <= tFar) & ((layer & layerMask) != Mask4{0, 0, 0, 0}) &
+                        ~(skipTriggers & trigger);
+    unsigned lanes = laneBits(meets);
+    while (lanes != 0) {
+      const int lane = __builtin_ctz(lanes);
+      lanes &= lanes - 1;
+      met[count++] = {tNear[lane], static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(lane)};
+    }
+  }
+  // Few boxes meet a ray: an insertion sort, ties kept in list order.
+  for (std::size_t k = 1; k < count; ++k) {
+    const Met moving = met[k];
+    std::size_t j = k;
+    for (; j > 0 && met[j - 1].t > moving.t; --j) met[j] = met[j - 1];
+    met[j] = moving;
+  }
+  for (std::size_t k = 0; k < count && met[k].t <= best; ++k) visit(*b.proxies[met[k].slot], best);
 }
 
 template <class Visit>

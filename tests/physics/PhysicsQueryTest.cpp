@@ -385,6 +385,41 @@ TEST_P(ClutteredSphereOverlap, MovedCollidersAndChangedFiltersAreSeen) {
 
 INSTANTIATE_TEST_SUITE_P(ScannedAndWalked, ClutteredSphereOverlap, ::testing::Values(150, 700));
 
+// A ray's hit is the nearest of every exact hit along it (a cast of no radius lists them all,
+// nearest first, ties in creation order), whether the trees scan their lists or are walked.
+class ClutteredRaycast : public ClutteredSphereOverlap {};
+
+TEST_P(ClutteredRaycast, FindsTheNearestExactHitForEveryFilter) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coordinate(-30.0f, 30.0f);
+  const LayerMask masks[] = {layers::all, layers::defaultMask, layers::bit(1) | layers::bit(4), LayerMask{}};
+  int hits = 0, compared = 0;
+  for (int query = 0; query < 150; ++query) {
+    const Vector3 origin{coordinate(random), coordinate(random) * 0.1f, coordinate(random)};
+    const Vector3 direction{coordinate(random), coordinate(random) * 0.05f, coordinate(random)};
+    for (float reach : {5.0f, 40.0f, Physics::infinity}) {
+      for (LayerMask mask : masks) {
+        for (TriggerQuery triggers : {TriggerQuery::Collide, TriggerQuery::Ignore}) {
+          const std::vector<RaycastHit> all = physics().sphereCastAll(origin, 0.0f, direction, reach, mask, triggers);
+          // From inside a shape a ray does not hit it, while the cast lists it at 0: left out.
+          if (!all.empty() && all.front().distance == 0.0f) continue;
+          const RaycastHit hit = physics().raycast(origin, direction, reach, mask, triggers);
+          ++compared;
+          SCOPED_TRACE(testing::Message() << "query " << query << " reach " << reach << " mask " << mask.bits);
+          ASSERT_EQ(hit.collider, all.empty() ? nullptr : all.front().collider);
+          if (!hit) continue;
+          ++hits;
+          EXPECT_EQ(hit.distance, all.front().distance);
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 2500);
+  EXPECT_GT(hits, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScannedAndWalked, ClutteredRaycast, ::testing::Values(100, 700));
+
 // Radii a hair's breadth from touching, on each side and within the margin the shortcuts keep:
 // only the exact tests may decide them.
 TEST(SphereOverlapBoundary, RadiiAtTheEdgeOfEachShapeAreDecidedExactly) {
