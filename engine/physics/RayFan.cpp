@@ -300,6 +300,29 @@ void RayFan::fillLanes(std::span<const FanRay> rays) {
   }
 }
 
+// Narrows candidate `at`, an upright capsule, to what of it lies between the heights of the
+// fan's box, which every ray keeps to; false when nothing does. A cone's rays pass low, where
+// a guard's capsule is only a section of its lower end: a disc much narrower than the capsule.
+// The radius is grown by far more than the exact tests' rounding (and the square root's, near
+// a tangent), so that no ray they could hit is left out. Out of line, so that the candidates'
+// loop stays small for the boxes.
+[[gnu::noinline]] bool RayFan::narrowToSlab(const Capsule& capsule, Vector3 center, std::size_t at) {
+  if (capsule.a.x != capsule.b.x || capsule.a.z != capsule.b.z) return true;
+  const float yLo = lo_.y, yHi = hi_.y;
+  const float bottom = std::min(capsule.a.y, capsule.b.y);
+  const float top = std::max(capsule.a.y, capsule.b.y);
+  const float reach = std::fabs(capsule.a.x) + std::fabs(capsule.a.z) + std::fabs(yLo) + std::fabs(yHi) + top - bottom;
+  const float grown = capsule.radius * (1.0f + 1e-3f) + 1e-3f + 1e-5f * reach;
+  const float gap = std::max({0.0f, yLo - top, bottom - yHi});
+  if (!(gap < grown)) return false;
+  const float section = std::sqrt(grown * grown - gap * gap) + 1e-3f * grown;
+  nearX0_[at] = std::max(nearX0_[at], capsule.a.x - section - center.x);
+  nearZ0_[at] = std::max(nearZ0_[at], capsule.a.z - section - center.z);
+  nearX1_[at] = std::min(nearX1_[at], capsule.a.x + section - center.x);
+  nearZ1_[at] = std::min(nearZ1_[at], capsule.a.z + section - center.z);
+  return true;
+}
+
 void RayFan::collectCandidates(Vector3 center, std::span<const ColliderTree* const> trees,
                                const QueryFilter& filter) {
   std::size_t most = 0;
@@ -321,6 +344,7 @@ void RayFan::collectCandidates(Vector3 center, std::span<const ColliderTree* con
     nearZ0_[found] = proxy.aabbLo.z - kFanSlack - center.z;
     nearX1_[found] = proxy.aabbHi.x + kFanSlack - center.x;
     nearZ1_[found] = proxy.aabbHi.z + kFanSlack - center.z;
+    if (proxy.key.kind == ColliderShape::Capsule && !narrowToSlab(proxy.capsule, center, found)) return;
     ++found;
   };
   for (const ColliderTree* tree : trees) tree->overlap(lo_ - Vector3(kFanSlack), hi_ + Vector3(kFanSlack), collect);

@@ -43,6 +43,7 @@ class RayFan {
   void orderByAngle();
   void fillLanes(std::span<const FanRay> rays);
   void collectCandidates(Vector3 center, std::span<const ColliderTree* const> trees, const QueryFilter& filter);
+  bool narrowToSlab(const Capsule& capsule, Vector3 center, std::size_t at);
   void rangeCandidates();
   void sortCandidates();
   void testCandidates();

@@ -6,9 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "platform/CapsuleCollider.h"
 #include "platform/MeshCollider.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
+#include "tests/physics/PhysicsTestScene.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -73,6 +75,40 @@ TEST_F(RayFan, RaysInAnyOrderAmongOthersAreExact) {
     }
     expectSameAsRaycast(physics(), center, rays, layers::defaultMask);
   }
+}
+
+// Rays low down meet only a section of an upright capsule's lower end, and a fan tests each
+// capsule only against the rays that point into that section: fans at heights from the
+// capsules' feet to above their lower ends' centres, level and sloping, past capsules of several
+// radii, dense enough to graze every section's edge.
+TEST(RayFanCapsules, LowRaysPastUprightCapsulesAreExact) {
+  test::TestWorld w;
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> coordinate(-9.0f, 9.0f);
+  for (int i = 0; i < 24; ++i) {
+    const float radius = 0.2f + 0.1f * static_cast<float>(i % 6);
+    test::addCapsule(*w, "guard", {coordinate(random), 0.0f, coordinate(random)}, radius, 2.0f, 0)
+        .center = {0.0f, 1.0f, 0.0f};
+  }
+  w->service<Physics>().syncTransforms();
+  int hit = 0;
+  for (float height : {0.0f, 0.001f, 0.1f, 0.25f, 0.5f, 0.6999f, 0.7f, 0.95f, 1.2f}) {
+    for (float slope : {0.0f, -0.02f, 0.03f}) {
+      SCOPED_TRACE(testing::Message() << "height " << height << " slope " << slope);
+      const Vector3 center{0.3f, height, -0.2f};
+      std::vector<FanRay> rays;
+      for (int r = 0; r < 1500; ++r) {
+        const float angle = static_cast<float>(r) * (6.2831853f / 1500.0f);
+        const Vector3 d{std::sin(angle), slope, std::cos(angle)};
+        rays.push_back({center + d * 0.2f, d, 20.0f});
+      }
+      expectSameAsRaycast(w->service<Physics>(), center, rays, layers::all);
+      std::vector<RaycastHit> hits(rays.size());
+      w->service<Physics>().raycastFan(center, rays, hits);
+      for (const RaycastHit& h : hits) hit += h ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hit, 3000);
 }
 
 // A mesh goes ray by ray, through Bullet's triangle walk: a fan from inside a ring of them.
