@@ -36,12 +36,13 @@ constexpr int kMaxPathPolys = 256;
 constexpr int kInitialCrowdCapacity = 128;
 // Avoidance presets (DetourCrowd's sampling patterns, configured below) and the range an agent
 // looks for neighbours and walls in, as agent radii. A crowd of a few guards samples finely; a
-// large one (an arena) samples coarser and nearer, which its density keeps apart just as well:
-// 100 agents update in about 0.4 ms instead of 0.7 ms.
+// large one (an arena) samples coarsely (the eleven velocities of the first preset) and nearer,
+// which its density and the separation keep apart just as well: 100 agents update in about
+// 0.45 ms instead of 0.55 ms with the next preset and 0.7 ms with the fine one.
 constexpr unsigned char kAvoidanceQuality = 2;
 constexpr float kQueryRange = 12.0f;
 constexpr std::size_t kLargeCrowd = 24;
-constexpr unsigned char kLargeCrowdAvoidanceQuality = 1;
+constexpr unsigned char kLargeCrowdAvoidanceQuality = 0;
 constexpr float kLargeCrowdQueryRange = 8.0f;
 
 struct HeightfieldDeleter {
