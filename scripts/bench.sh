@@ -8,11 +8,8 @@
 # Benchmarks run one program at a time; the machine's other load moves the figures, so compare
 # runs made on a quiet machine. The guards' frames are measured on one core, as their targets
 # are set: guards_bench runs pinned to the last core (taskset), so that it is not moved between
-# cores mid-run. Repetitions of a program's benchmarks are interleaved (each round runs every
-# benchmark once, in a random order), so that a ratio row divides figures taken moments apart
-# rather than a minute apart under a load that may have changed. The JSON reports stay in the
-# reports folder (default: a fresh temporary folder, printed at the end). Exit status 1 when a
-# target is missed or missing.
+# cores mid-run. The JSON reports stay in the reports folder (default: a fresh
+# temporary folder, printed at the end). Exit status 1 when a target is missed or missing.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -27,7 +24,7 @@ while [[ $# -gt 0 ]]; do
     --only) only="$2"; shift 2 ;;
     --reports) reports="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (--help lists them)" >&2; exit 2 ;;
   esac
 done
@@ -49,8 +46,7 @@ for program in "${programs[@]}"; do
   name=$(basename "$program")
   [[ -n "$only" && "$name" != "$only" ]] && continue
   echo "running $name ($repetitions repetitions)" >&2
-  args=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true
-        --benchmark_out="$reports/$name.json"
+  args=(--benchmark_repetitions="$repetitions" --benchmark_out="$reports/$name.json"
         --benchmark_out_format=json --benchmark_format=console)
   if [[ "$name" == front_bench ]]; then
     SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
