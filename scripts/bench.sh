@@ -7,9 +7,11 @@
 #
 # Benchmarks run one program at a time; the machine's other load moves the figures, so compare
 # runs made on a quiet machine. The guards' frames are measured on one core, as their targets
-# are set: guards_bench runs pinned to the last core (taskset), so that it is not moved between
-# cores mid-run. The JSON reports stay in the reports folder (default: a fresh
-# temporary folder, printed at the end). Exit status 1 when a target is missed or missing.
+# are set: guards_bench runs pinned to one core (taskset), so that it is not moved between
+# cores mid-run: the core that has served the fewest device interrupts (a virtual machine may
+# send every disk and network interrupt to one core), the last of them on a tie. The JSON
+# reports stay in the reports folder (default: a fresh temporary folder, printed at the end).
+# Exit status 1 when a target is missed or missing.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ while [[ $# -gt 0 ]]; do
     --only) only="$2"; shift 2 ;;
     --reports) reports="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument '$1' (--help lists them)" >&2; exit 2 ;;
   esac
 done
@@ -42,6 +44,14 @@ programs=()
 for program in "$binaries"/bench/*_bench; do [[ -x "$program" ]] && programs+=("$program"); done
 [[ -x "$binaries/front/front_bench" ]] && programs+=("$binaries/front/front_bench")
 
+# The core with the fewest device interrupts so far, from /proc/interrupts (its numbered lines).
+quiet_core() {
+  awk 'NR == 1 { cores = NF; next }
+       $1 ~ /^[0-9]+:$/ { for (c = 0; c < cores; ++c) served[c] += $(c + 2) }
+       END { best = cores - 1; for (c = cores - 1; c >= 0; --c) if (served[c] < served[best]) best = c; print best }' \
+    /proc/interrupts 2>/dev/null || echo $(( $(nproc) - 1 ))
+}
+
 for program in "${programs[@]}"; do
   name=$(basename "$program")
   [[ -n "$only" && "$name" != "$only" ]] && continue
@@ -52,7 +62,7 @@ for program in "${programs[@]}"; do
     SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
       xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "${args[@]}" >"$reports/$name.log" 2>&1
   elif [[ "$name" == guards_bench ]] && command -v taskset >/dev/null; then
-    taskset -c "$(( $(nproc) - 1 ))" "$program" "${args[@]}" >"$reports/$name.log" 2>&1
+    taskset -c "$(quiet_core)" "$program" "${args[@]}" >"$reports/$name.log" 2>&1
   else
     "$program" "${args[@]}" >"$reports/$name.log" 2>&1
   fi || echo "bench.sh: $name failed (see $reports/$name.log)" >&2
