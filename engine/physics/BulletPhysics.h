@@ -97,6 +97,13 @@ struct ColliderProxy {
   bool hasStepPose = false;
 };
 
+// What a mover's sweep in the step meets.
+struct SweepHit {
+  const btCollisionObject* object;
+  btVector3 point;
+  btVector3 normal;
+};
+
 // The nearest contact of one collider with another object, as the step collects them.
 struct NearContact {
   const btCollisionObject* object;
@@ -266,6 +273,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   std::vector<PairKey> entered_;
   std::vector<TouchEvent> events_;
   std::vector<physics_detail::NearContact> nearContacts_;
+  std::vector<physics_detail::SweepHit> sweepHits_;
 };
 
 }  // namespace furtif

@@ -274,6 +274,10 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   if (!std::is_sorted(found.begin(), fromMovers, byId)) std::sort(found.begin(), fromMovers, byId);
   if (!std::is_sorted(fromMovers, found.end(), byId)) std::sort(fromMovers, found.end(), byId);
   colliders.clear();
+  // Sized once for every collider there is, a caller's kept list (a sight sensor's) never grows
+  // again while the level runs, however crowded its guard's surroundings become.
+  const std::size_t most = staticTree_.size() + moverTree_.size();
+  if (colliders.capacity() < most) colliders.reserve(most);
   auto still = found.begin();
   auto moving = fromMovers;
   while (still != fromMovers || moving != found.end()) {

@@ -12,6 +12,7 @@ namespace furtif {
 
 using physics_detail::ColliderProxy;
 using physics_detail::NearContact;
+using physics_detail::SweepHit;
 using physics_detail::toBt;
 using physics_detail::toGlm;
 using physics_detail::WorldShape;
@@ -24,15 +25,11 @@ constexpr float kEnterDistance = 0.005f;
 // A mover that jumps further than this in one step was teleported: it is not swept.
 constexpr float kTeleportDistance = 20.0f;
 
+// Every hit of a sweep, into a kept list.
 struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
   const btCollisionObject* self;
-  struct Hit {
-    const btCollisionObject* object;
-    btVector3 point;
-    btVector3 normal;
-  };
-  std::vector<Hit> hits;
-  explicit AllSweepHits(const btCollisionObject* s) : self(s) {}
+  std::vector<SweepHit>& hits;
+  AllSweepHits(const btCollisionObject* s, std::vector<SweepHit>& into) : self(s), hits(into) { hits.clear(); }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     return static_cast<btCollisionObject*>(proxy->m_clientObject) != self;
   }
@@ -135,7 +132,7 @@ void BulletPhysics::collectSweep(ColliderProxy& proxy) {
   WorldShape shape = physics_detail::worldShapeOf(*proxy.collider);
   if (moved <= physics_detail::minimumHalfExtent(shape) || moved > kTeleportDistance) return;
   btTransform from(proxy.pose.getBasis(), toBt(proxy.stepPosition));
-  AllSweepHits hits(proxy.queryObject.get());
+  AllSweepHits hits(proxy.queryObject.get(), sweepHits_);
   queryWorld_->convexSweepTest(convex, from, proxy.pose, hits, 0.0f);
   for (const auto& hit : hits.hits) {
     auto* other = static_cast<ColliderProxy*>(hit.object->getUserPointer());
