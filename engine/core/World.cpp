@@ -231,14 +231,7 @@ void World::compact() {
 }
 
 GameObject* World::findWithTag(std::string_view tag) const {
-  auto it = tagIds_.find(tag);
-  if (it == tagIds_.end()) return nullptr;
-  for (const auto& object : objects_) {
-    if (object && object->tagId_ == it->second && object->activeInHierarchy_ && !object->destroying_) {
-      return object.get();
-    }
-  }
-  return nullptr;
+  return findWithTag(tag, [](GameObject&) { return true; });
 }
 
 std::vector<GameObject*> World::findAllWithTag(std::string_view tag) const {
