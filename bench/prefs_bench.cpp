@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -84,6 +85,31 @@ void BM_SetIntDuringPlay(benchmark::State& state) {
   reportPercentiles(state, microseconds);
 }
 BENCHMARK(BM_SetIntDuringPlay)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// A kill every few seconds, as in most of play: each write comes after a flush and the log's
+// restart, and after a frame's work has pushed the store's code and data out of the caches
+// (emulated by sweeping 16 MB, more than this machine's L2 and half its L3, for 300 ms).
+void BM_SetIntAfterFrames(benchmark::State& state) {
+  StoreInTempFolder store;
+  std::vector<std::uint64_t> frameData(std::size_t{16} << 17);  // 16 MB
+  std::vector<double> microseconds;
+  int score = 0;
+  std::uint64_t sum = 0;
+  for (auto _ : state) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+      for (std::size_t i = 0; i < frameData.size(); i += 8) sum += frameData[i]++;
+    }
+    benchmark::DoNotOptimize(sum);
+    const auto start = std::chrono::steady_clock::now();
+    store.prefs().setInt("Score", score += 100);
+    const auto took = std::chrono::steady_clock::now() - start;
+    microseconds.push_back(std::chrono::duration<double, std::micro>(took).count());
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  reportPercentiles(state, microseconds);
+}
+BENCHMARK(BM_SetIntAfterFrames)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 void BM_GetInt(benchmark::State& state) {
   StoreInTempFolder store;

@@ -3,8 +3,10 @@
 // A write commits to the write-ahead log without waiting for the disk (synchronous=NORMAL): it
 // is in the operating system's hands when the call returns, so killing the program cannot lose
 // it, and the game never waits for an fsync. This worker, on its own connection, makes the log
-// durable: within `flushDelay` of a write it checkpoints the log into the store (which syncs the
-// log, then the file), and at once when asked (a scene change) or when it is closed (exit).
+// durable: it looks every `flushDelay` and checkpoints a log that took writes into the store
+// (which syncs the log, then the file), and at once when asked (a scene change) or when it is
+// closed (exit). A write only marks the store dirty: waking a sleeping thread costs the writer
+// a system call and the other core's wake-up, about 10 us on this machine.
 // A power cut can therefore lose the writes of the last second at most, never the file's
 // consistency.
 //
@@ -12,6 +14,7 @@
 // log's new header. The worker takes that write itself, so it never falls on the game's thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -33,8 +36,8 @@ class WalFlusher {
   WalFlusher(const WalFlusher&) = delete;
   WalFlusher& operator=(const WalFlusher&) = delete;
 
-  // A write was committed: flush within flushDelay. Cheap on the caller's thread.
-  void noteWrite();
+  // A write was committed: flush within flushDelay. One atomic store on the caller's thread.
+  void noteWrite() { dirty_.store(true, std::memory_order_release); }
   // Flush now, without waiting for it (a scene change).
   void requestFlush();
 
@@ -47,10 +50,9 @@ class WalFlusher {
   std::filesystem::path file_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool dirty_ = false;
+  std::atomic<bool> dirty_ = false;
   bool urgent_ = false;
   bool stopping_ = false;
-  std::chrono::steady_clock::time_point firstUnflushedWrite_;
   std::thread worker_;
 };
 
