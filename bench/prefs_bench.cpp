@@ -1,5 +1,6 @@
-// Cost on the game's thread of one preference write (committed to the log; the sync to disk runs
-// on the store's own thread meanwhile) and of a read. The write's p99 is what a frame risks.
+// Cost on the game's thread of one preference write (into the write journal; applying it to the
+// store and the sync to disk run on the store's own thread meanwhile) and of a read. The write's
+// p99 is what a frame risks.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -64,7 +64,8 @@ class Preferences {
 
  private:
   std::optional<Value> read(std::string_view key) const;
-  void write(std::string_view key, const Value& value);
+  // `value` null: the key is deleted.
+  void write(std::string_view key, const Value* value);
 
   struct Database;
   std::filesystem::path file_;

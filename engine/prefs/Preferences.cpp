@@ -3,9 +3,10 @@
 // One table of key -> value, where the value is an INTEGER or a TEXT. Our files carry an
 // application id and a format version in the SQLite header, so anything else (an unrelated
 // database, a damaged file, a newer format) is refused before a single byte is written.
-// Every write is one autocommitted statement in WAL mode with synchronous=NORMAL: it is in the
-// log, in the operating system's hands, when the call returns, so a killed process loses
-// nothing; WalFlusher syncs the log to disk off the game's thread within a fraction of a second.
+// A write goes into the store's write journal, a file mapped into memory: in the operating
+// system's hands when the call returns, so a killed process loses nothing, and no SQLite on the
+// game's thread. WalFlusher applies the journal to the store (WAL mode, synchronous=NORMAL) and
+// syncs it off the game's thread within a fraction of a second. Reads look in the journal first.
 #include "platform/Preferences.h"
 
 #include <sqlite3.h>
@@ -20,11 +21,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "engine/prefs/JournalApplier.h"
 #include "engine/prefs/WalFlusher.h"
+#include "engine/prefs/WriteJournal.h"
 
 namespace furtif {
 namespace {
@@ -56,6 +60,10 @@ int waitBriefly(void*, int attempt) {
   if (waitedMs >= busyTimeoutMs) return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 1;
+}
+
+std::optional<Preferences::Value> optionalValue(const Preferences::Value* value) {
+  return value ? std::optional<Preferences::Value>(*value) : std::nullopt;
 }
 
 std::string quoteText(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
@@ -272,12 +280,13 @@ void configureDurability(Connection& db) {
 }
 
 // The flusher's own connection to the store, already checked and in WAL mode.
-std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file, const std::string& vfs) {
+std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file, const std::string& vfs,
+                                         WriteJournal& journal) {
   Connection flusherConnection(file, vfs);
   openConnection(flusherConnection);
   flusherConnection.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
   sqlite3* handle = std::exchange(flusherConnection.handle, nullptr);
-  return std::make_unique<WalFlusher>(handle, file);
+  return std::make_unique<WalFlusher>(handle, file, journal);
 }
 
 }  // namespace
@@ -290,7 +299,13 @@ struct Preferences::Database {
   Statement upsert;
   Statement remove;
   Statement listAll;
-  std::unique_ptr<WalFlusher> flusher;  // first to go: its last flush precedes the close
+  std::unique_ptr<WriteJournal> journal;
+  std::unique_ptr<JournalApplier> applier;  // on `connection`, when the journal is full
+  std::unique_ptr<WalFlusher> flusher;      // first to go: its last flush precedes the close
+
+  void writeThroughStore(const std::filesystem::path& file, std::string_view key, const Value* value,
+                         WriteJournal::Appended why);
+  void writeToStore(std::string_view key, const Value* value);
 };
 
 Preferences::Preferences(const std::filesystem::path& file) : Preferences(file, OpenOptions{}) {}
@@ -305,12 +320,12 @@ Preferences::Preferences(const std::filesystem::path& file, const OpenOptions& o
   checkStoreIntact(db_->connection);
   configureDurability(db_->connection);
   db_->select = db_->connection.prepare("SELECT value FROM preferences WHERE key = ?1");
-  db_->upsert = db_->connection.prepare(
-      "INSERT INTO preferences (key, value) VALUES (?1, ?2)"
-      " ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-  db_->remove = db_->connection.prepare("DELETE FROM preferences WHERE key = ?1");
+  db_->upsert = db_->connection.prepare(JournalApplier::upsertSql);
+  db_->remove = db_->connection.prepare(JournalApplier::removeSql);
   db_->listAll = db_->connection.prepare("SELECT key, value FROM preferences ORDER BY key");
-  db_->flusher = startFlusher(file_, db_->connection.vfs);
+  db_->journal = std::make_unique<WriteJournal>(WriteJournal::besideStore(file_), file_);
+  db_->applier = std::make_unique<JournalApplier>(db_->connection.handle);
+  db_->flusher = startFlusher(file_, db_->connection.vfs, *db_->journal);
 }
 
 Preferences::~Preferences() = default;
@@ -343,6 +358,8 @@ Preferences::Value columnValue(sqlite3_stmt* statement, int column) {
 }  // namespace
 
 std::optional<Preferences::Value> Preferences::read(std::string_view key) const {
+  std::optional<WriteJournal::Entry> journalled = db_->journal->find(key);
+  if (journalled && !journalled->inStore) return std::move(journalled->value);
   sqlite3_stmt* statement = db_->select.get();
   StatementUse use(statement);
   db_->connection.bindKey(statement, key);
@@ -352,21 +369,58 @@ std::optional<Preferences::Value> Preferences::read(std::string_view key) const 
   return columnValue(statement, 0);
 }
 
-void Preferences::write(std::string_view key, const Value& value) {
-  sqlite3_stmt* statement = db_->upsert.get();
-  StatementUse use(statement);
-  db_->connection.bindKey(statement, key);
-  int rc = SQLITE_OK;
-  if (const int* number = std::get_if<int>(&value)) {
-    rc = sqlite3_bind_int(statement, 2, *number);
-  } else {
-    const std::string& text = std::get<std::string>(value);
-    rc = sqlite3_bind_text64(statement, 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-  }
-  if (rc != SQLITE_OK) db_->connection.failSql("cannot write a preference");
-  db_->connection.stepDone(statement, "cannot write a preference");
+void Preferences::write(std::string_view key, const Value* value) {
+  const WriteJournal::Appended appended = db_->journal->append(key, value);
+  if (appended != WriteJournal::Appended::yes) db_->writeThroughStore(file_, key, value, appended);
   ++changes_;
   db_->flusher->noteWrite();
+}
+
+// The journal is full, or the write would never fit in it: the journal is applied here, on the
+// game's thread (the disk waits the flusher spares it), and started over.
+void Preferences::Database::writeThroughStore(const std::filesystem::path& file, std::string_view key,
+                                              const Value* value, WriteJournal::Appended why) {
+  WriteJournal& journal = *this->journal;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  while (true) {
+    {
+      WriteJournal::Lock applying = journal.applyLock();
+      if (!applier->apply(journal)) fail(file, "cannot write a preference: " + applier->failure());
+      const bool synced = applier->checkpoint();
+      WriteJournal::Lock appending = journal.appendLock();
+      const bool emptied = synced && (journal.startOverIfApplied() || journal.empty());
+      if (why == WriteJournal::Appended::full) {
+        if (emptied && journal.appendLocked({std::string(key), optionalValue(value)}) == WriteJournal::Appended::yes) {
+          return;
+        }
+      } else if (emptied && journal.sync()) {
+        // Nothing older of this key is left to apply again after a power cut; the mark tells
+        // readers to look in the store.
+        if (journal.appendLocked({std::string(key), std::nullopt, true}) == WriteJournal::Appended::yes) {
+          writeToStore(key, value);
+          return;
+        }
+      }
+    }
+    // Another process's reader holds the store's log, or its writes filled the journal again.
+    if (std::chrono::steady_clock::now() >= giveUp) fail(file, "cannot write a preference: the store stayed busy");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void Preferences::Database::writeToStore(std::string_view key, const Value* value) {
+  sqlite3_stmt* statement = value ? upsert.get() : remove.get();
+  StatementUse use(statement);
+  connection.bindKey(statement, key);
+  int rc = SQLITE_OK;
+  if (const int* number = value ? std::get_if<int>(value) : nullptr) {
+    rc = sqlite3_bind_int(statement, 2, *number);
+  } else if (value) {
+    const std::string& text = std::get<std::string>(*value);
+    rc = sqlite3_bind_text64(statement, 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+  if (rc != SQLITE_OK) connection.failSql("cannot write a preference");
+  connection.stepDone(statement, "cannot write a preference");
 }
 
 int Preferences::getInt(std::string_view key) const {
@@ -383,31 +437,37 @@ std::string Preferences::getString(std::string_view key) const {
 
 bool Preferences::hasKey(std::string_view key) const { return read(key).has_value(); }
 
-void Preferences::setInt(std::string_view key, int value) { write(key, value); }
-
-void Preferences::setString(std::string_view key, std::string_view value) { write(key, std::string(value)); }
-
-void Preferences::deleteKey(std::string_view key) {
-  sqlite3_stmt* statement = db_->remove.get();
-  StatementUse use(statement);
-  db_->connection.bindKey(statement, key);
-  db_->connection.stepDone(statement, "cannot delete a preference");
-  ++changes_;
-  db_->flusher->noteWrite();
+void Preferences::setInt(std::string_view key, int value) {
+  const Value stored = value;
+  write(key, &stored);
 }
+
+void Preferences::setString(std::string_view key, std::string_view value) {
+  const Value stored = std::string(value);
+  write(key, &stored);
+}
+
+void Preferences::deleteKey(std::string_view key) { write(key, nullptr); }
 
 void Preferences::flushSoon() { db_->flusher->requestFlush(); }
 
 std::vector<std::pair<std::string, Preferences::Value>> Preferences::all() const {
   sqlite3_stmt* statement = db_->listAll.get();
-  StatementUse use(statement);
-  std::vector<std::pair<std::string, Value>> entries;
-  int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    entries.emplace_back(columnText(statement, 0), columnValue(statement, 1));
+  std::map<std::string, Value, std::less<>> entries;
+  {
+    StatementUse use(statement);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      entries.emplace(columnText(statement, 0), columnValue(statement, 1));
+    }
+    if (rc != SQLITE_DONE) db_->connection.failSql("cannot list the preferences");
   }
-  if (rc != SQLITE_DONE) db_->connection.failSql("cannot list the preferences");
-  return entries;
+  for (WriteJournal::Entry& entry : db_->journal->entries()) {
+    if (entry.inStore) continue;  // the store's value, read above
+    if (entry.value) entries.insert_or_assign(std::move(entry.key), std::move(*entry.value));
+    else entries.erase(entry.key);
+  }
+  return {std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())};
 }
 
 }  // namespace furtif

@@ -37,8 +37,11 @@ void startLogOver(sqlite3* connection) {
 
 }  // namespace
 
-WalFlusher::WalFlusher(sqlite3* connection, std::filesystem::path file)
-    : connection_(connection), file_(std::move(file)) {
+WalFlusher::WalFlusher(sqlite3* connection, std::filesystem::path file, WriteJournal& journal)
+    : connection_(connection),
+      file_(std::move(file)),
+      journal_(journal),
+      applier_(std::make_unique<JournalApplier>(connection)) {
   worker_ = std::thread([this] { run(); });
 }
 
@@ -50,7 +53,8 @@ WalFlusher::~WalFlusher() {
   wake_.notify_one();
   worker_.join();
   // The log is not started over at exit: that would only leave a frame for the close to sync.
-  if (dirty_) flush(LogRestart::no);
+  if (dirty_ || journal_.hasUnapplied()) flush(LogRestart::no);
+  applier_.reset();
   sqlite3_close_v2(connection_);
 }
 
@@ -73,7 +77,8 @@ void WalFlusher::run() {
     wake_.wait_for(lock, flushDelay, [this] { return urgent_ || stopping_; });
     if (stopping_) return;  // the destructor flushes
     urgent_ = false;
-    const bool wrote = dirty_.exchange(false, std::memory_order_acq_rel);
+    // Another process's writes in the journal are applied here as well.
+    const bool wrote = dirty_.exchange(false, std::memory_order_acq_rel) || journal_.hasUnapplied();
     if (!wrote && !firstLook) continue;
     firstLook = false;
     lock.unlock();
@@ -83,14 +88,18 @@ void WalFlusher::run() {
 }
 
 void WalFlusher::flush(LogRestart restart) {
-  int logFrames = 0;
-  int checkpointed = 0;
-  const int rc =
-      sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &checkpointed);
-  if (rc != SQLITE_OK || checkpointed < logFrames) {
-    // Another connection's reader or checkpoint held part of the log back: try again later.
-    dirty_.store(true, std::memory_order_release);
-    return;
+  {
+    WriteJournal::Lock applying = journal_.applyLock();
+    // Another connection's reader or checkpoint may hold part of the log back, or the disk be
+    // full: try again at the next look, the journal keeping every write meanwhile.
+    if (!applier_->apply(journal_) || !applier_->checkpoint()) {
+      dirty_.store(true, std::memory_order_release);
+      return;
+    }
+    // The new epoch reaches the disk with the next apply's sync, before anything of it is
+    // applied: a power cut before that finds only records the store already holds.
+    WriteJournal::Lock appending = journal_.appendLock();
+    journal_.startOverIfApplied();
   }
   if (restart == LogRestart::yes) startLogOver(connection_);
 }

@@ -1,12 +1,12 @@
 // The preferences store's sync to disk, off the game's thread.
 //
-// A write commits to the write-ahead log without waiting for the disk (synchronous=NORMAL): it
-// is in the operating system's hands when the call returns, so killing the program cannot lose
-// it, and the game never waits for an fsync. This worker, on its own connection, makes the log
-// durable: it looks every `flushDelay` and checkpoints a log that took writes into the store
-// (which syncs the log, then the file), and at once when asked (a scene change) or when it is
-// closed (exit). A write only marks the store dirty: waking a sleeping thread costs the writer
-// a system call and the other core's wake-up, about 10 us on this machine.
+// A write goes into the write journal (in the operating system's hands when the call returns,
+// so killing the program cannot lose it) and the game never waits for the disk. This worker, on
+// its own connection, makes the writes durable: it looks every `flushDelay`, applies what the
+// journal holds to the store in one transaction (synchronous=NORMAL), checkpoints the store's
+// log (which syncs the log, then the file) and starts the journal over; at once when asked (a
+// scene change), and when it is closed (exit). A write only marks the store dirty: waking a
+// sleeping thread costs the writer a system call and the other core's wake-up, about 10 us here.
 // A power cut can therefore lose the writes of the last second at most, never the file's
 // consistency.
 //
@@ -18,8 +18,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "engine/prefs/JournalApplier.h"
 
 struct sqlite3;
 
@@ -29,8 +32,9 @@ class WalFlusher {
  public:
   static constexpr std::chrono::milliseconds flushDelay{250};
 
-  // Takes ownership of `connection`, an open read-write connection to the store in WAL mode.
-  WalFlusher(sqlite3* connection, std::filesystem::path file);
+  // Takes ownership of `connection`, an open read-write connection to the store in WAL mode;
+  // `journal` outlives the flusher.
+  WalFlusher(sqlite3* connection, std::filesystem::path file, WriteJournal& journal);
   // Flushes what is left, then closes its connection.
   ~WalFlusher();
   WalFlusher(const WalFlusher&) = delete;
@@ -48,6 +52,8 @@ class WalFlusher {
 
   sqlite3* connection_;
   std::filesystem::path file_;
+  WriteJournal& journal_;
+  std::unique_ptr<JournalApplier> applier_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::atomic<bool> dirty_ = false;

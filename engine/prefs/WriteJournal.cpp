@@ -1,0 +1,285 @@
+#include "engine/prefs/WriteJournal.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace furtif {
+
+struct WriteJournal::Header {
+  char magic[8];
+  std::uint32_t format;
+  std::uint32_t epoch;
+  std::uint32_t tail;
+  std::uint32_t appliedEnd;
+};
+
+namespace {
+
+constexpr char journalMagic[8] = {'F', 'r', 't', 'f', 'J', 'r', 'n', 'l'};
+constexpr std::uint32_t journalFormat = 1;
+
+enum class Kind : std::uint8_t { number = 1, text = 2, deleted = 3, inStore = 4 };
+
+// A record's fixed part; the key's bytes and then a text value's follow it.
+struct RecordHead {
+  std::uint32_t size;  // the whole record, padded to 8
+  std::uint32_t crc;   // of everything after this field
+  std::uint32_t epoch;
+  Kind kind;
+  std::uint8_t unused[3];
+  std::uint32_t keyBytes;
+  std::uint32_t textBytes;
+  std::int32_t number;
+};
+constexpr std::size_t headBytes = sizeof(RecordHead);
+static_assert(headBytes == 28);
+constexpr std::size_t crcFrom = offsetof(RecordHead, epoch);
+
+constexpr std::uint32_t padded(std::size_t bytes) { return static_cast<std::uint32_t>((bytes + 7) / 8 * 8); }
+
+std::uint32_t crcOf(const unsigned char* bytes, std::size_t count) {
+  return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
+}
+
+[[noreturn]] void fail(const std::filesystem::path& store, const std::filesystem::path& file, const std::string& what) {
+  throw PreferencesError("preferences file '" + store.string() + "': write journal '" + file.string() + "' " + what);
+}
+
+std::atomic_ref<std::uint32_t> shared(std::uint32_t& field) { return std::atomic_ref<std::uint32_t>(field); }
+
+}  // namespace
+
+WriteJournal::Lock::Lock(const WriteJournal& journal, int byte) : fd_(journal.fd_), byte_(byte) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte_;
+  lock.l_len = 1;
+  while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+  }
+}
+
+WriteJournal::Lock::~Lock() {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte_;
+  lock.l_len = 1;
+  ::fcntl(fd_, F_OFD_SETLK, &lock);
+}
+
+std::filesystem::path WriteJournal::besideStore(const std::filesystem::path& store) {
+  std::filesystem::path file = store;
+  file += "-writes";
+  return file;
+}
+
+WriteJournal::WriteJournal(const std::filesystem::path& file, const std::filesystem::path& store)
+    : file_(file), store_(store) {
+  try {
+    openFile();
+    Lock appending = appendLock();
+    initialiseOrCheckHeader();
+    repairTail();
+  } catch (...) {
+    if (map_) ::munmap(map_, fileBytes);
+    if (fd_ >= 0) ::close(fd_);
+    throw;
+  }
+}
+
+WriteJournal::~WriteJournal() {
+  ::munmap(map_, fileBytes);
+  ::close(fd_);
+}
+
+void WriteJournal::openFile() {
+  fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) fail(store_, file_, std::string("cannot be opened: ") + std::strerror(errno));
+  {
+    Lock appending(*this, 0);
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) fail(store_, file_, std::string("cannot be read: ") + std::strerror(errno));
+    if (!S_ISREG(status.st_mode)) fail(store_, file_, "is not a regular file");
+    // Every block is allocated now: a write into a mapped hole on a full disk would kill the
+    // program (SIGBUS) instead of failing.
+    if (static_cast<std::size_t>(status.st_size) < fileBytes) {
+      const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(fileBytes));
+      if (error != 0) fail(store_, file_, std::string("cannot be created: ") + std::strerror(error));
+    }
+  }
+  void* map = ::mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (map == MAP_FAILED) fail(store_, file_, std::string("cannot be mapped: ") + std::strerror(errno));
+  map_ = static_cast<unsigned char*>(map);
+}
+
+WriteJournal::Header& WriteJournal::header() const {
+  static_assert(sizeof(Header) <= recordsStart);
+  return *reinterpret_cast<Header*>(map_);
+}
+
+void WriteJournal::initialiseOrCheckHeader() {
+  Header& head = header();
+  static constexpr char blank[8] = {};
+  if (std::memcmp(head.magic, blank, sizeof blank) == 0) {
+    head.format = journalFormat;
+    shared(head.epoch).store(1);
+    shared(head.tail).store(recordsStart);
+    shared(head.appliedEnd).store(recordsStart);
+    std::memcpy(head.magic, journalMagic, sizeof journalMagic);
+    return;
+  }
+  if (std::memcmp(head.magic, journalMagic, sizeof journalMagic) != 0) {
+    fail(store_, file_, "is not a Furtif write journal; left untouched");
+  }
+  if (head.format != journalFormat) {
+    fail(store_, file_, "has format " + std::to_string(head.format) + ", this build reads format " +
+                            std::to_string(journalFormat) + "; left untouched");
+  }
+}
+
+// Only a power cut leaves torn records below the tail (a killed writer never published its
+// record), and no writer from before it is alive: writes go on after the last good record.
+void WriteJournal::repairTail() {
+  Header& head = header();
+  const std::uint32_t tail = std::clamp<std::uint32_t>(shared(head.tail).load(), recordsStart, fileBytes);
+  std::uint32_t validEnd = recordsStart;
+  read(recordsStart, tail, &validEnd);
+  shared(head.tail).store(validEnd);
+  const std::uint32_t applied = shared(head.appliedEnd).load();
+  if (applied < recordsStart || applied > validEnd) shared(head.appliedEnd).store(applied < recordsStart ? recordsStart : validEnd);
+}
+
+WriteJournal::Appended WriteJournal::append(std::string_view key, const Preferences::Value* value) {
+  Entry entry{std::string(key), value ? std::optional<Preferences::Value>(*value) : std::nullopt};
+  Lock appending = appendLock();
+  return appendLocked(entry);
+}
+
+WriteJournal::Appended WriteJournal::appendLocked(const Entry& entry) {
+  const std::string* text = entry.value ? std::get_if<std::string>(&*entry.value) : nullptr;
+  const std::size_t textBytes = text ? text->size() : 0;
+  if (entry.key.size() > fileBytes || textBytes > fileBytes) return Appended::tooLarge;
+  const std::uint32_t size = padded(headBytes + entry.key.size() + textBytes);
+  if (size > fileBytes - recordsStart) return Appended::tooLarge;
+  Header& head = header();
+  const std::uint32_t tail = shared(head.tail).load(std::memory_order_relaxed);
+  if (tail + size > fileBytes) return Appended::full;
+
+  RecordHead record{};
+  record.size = size;
+  record.epoch = shared(head.epoch).load(std::memory_order_relaxed);
+  record.kind = entry.inStore ? Kind::inStore : !entry.value ? Kind::deleted : text ? Kind::text : Kind::number;
+  record.keyBytes = static_cast<std::uint32_t>(entry.key.size());
+  record.textBytes = static_cast<std::uint32_t>(textBytes);
+  record.number = entry.value && !text && !entry.inStore ? std::get<int>(*entry.value) : 0;
+  unsigned char* at = map_ + tail;
+  std::memcpy(at, &record, headBytes);
+  std::memcpy(at + headBytes, entry.key.data(), entry.key.size());
+  if (text) std::memcpy(at + headBytes + entry.key.size(), text->data(), textBytes);
+  std::memset(at + headBytes + entry.key.size() + textBytes, 0, size - headBytes - entry.key.size() - textBytes);
+  const std::uint32_t crc = crcOf(at + crcFrom, headBytes - crcFrom + entry.key.size() + textBytes);
+  std::memcpy(at + offsetof(RecordHead, crc), &crc, sizeof crc);
+  // Published: from here on the write survives the program being killed.
+  shared(head.tail).store(tail + size, std::memory_order_release);
+  return Appended::yes;
+}
+
+// The record at `at`, if it is whole, of `epoch` and of a kind this build knows.
+std::optional<WriteJournal::Entry> WriteJournal::recordAt(std::uint32_t at, std::uint32_t to, std::uint32_t epoch,
+                                                          std::uint32_t& size) const {
+  if (at + headBytes > to) return std::nullopt;
+  RecordHead record;
+  std::memcpy(&record, map_ + at, headBytes);
+  if (record.size < headBytes || record.size % 8 != 0 || record.size > to - at || record.epoch != epoch) {
+    return std::nullopt;
+  }
+  if (record.keyBytes > record.size - headBytes || record.textBytes > record.size - headBytes - record.keyBytes) {
+    return std::nullopt;
+  }
+  if (crcOf(map_ + at + crcFrom, headBytes - crcFrom + record.keyBytes + record.textBytes) != record.crc) {
+    return std::nullopt;
+  }
+  const char* key = reinterpret_cast<const char*>(map_ + at + headBytes);
+  Entry entry{std::string(key, record.keyBytes), std::nullopt};
+  switch (record.kind) {
+    case Kind::number: entry.value = record.number; break;
+    case Kind::text: entry.value = std::string(key + record.keyBytes, record.textBytes); break;
+    case Kind::deleted: break;
+    case Kind::inStore: entry.inStore = true; break;
+    default: return std::nullopt;
+  }
+  size = record.size;
+  return entry;
+}
+
+std::vector<WriteJournal::Entry> WriteJournal::read(std::uint32_t from, std::uint32_t to, std::uint32_t* validEnd) const {
+  std::vector<Entry> entries;
+  const std::uint32_t epoch = shared(header().epoch).load(std::memory_order_acquire);
+  to = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(fileBytes));
+  std::uint32_t at = from;
+  std::uint32_t size = 0;
+  while (std::optional<Entry> entry = recordAt(at, to, epoch, size)) {
+    entries.push_back(std::move(*entry));
+    at += size;
+  }
+  if (validEnd) *validEnd = at;
+  return entries;
+}
+
+std::vector<WriteJournal::Entry> WriteJournal::entries() const {
+  // Starting over while we read makes the records ours no longer: read again. What we missed
+  // was applied to the store before the journal started over.
+  Header& head = header();
+  while (true) {
+    const std::uint32_t epoch = shared(head.epoch).load(std::memory_order_acquire);
+    std::vector<Entry> found = read(recordsStart, shared(head.tail).load(std::memory_order_acquire), nullptr);
+    if (shared(head.epoch).load(std::memory_order_acquire) == epoch) return found;
+  }
+}
+
+std::optional<WriteJournal::Entry> WriteJournal::find(std::string_view key) const {
+  std::vector<Entry> all = entries();
+  for (auto entry = all.rbegin(); entry != all.rend(); ++entry) {
+    if (entry->key == key) return std::move(*entry);
+  }
+  return std::nullopt;
+}
+
+bool WriteJournal::hasUnapplied() const {
+  Header& head = header();
+  return shared(head.appliedEnd).load(std::memory_order_acquire) != shared(head.tail).load(std::memory_order_acquire);
+}
+
+bool WriteJournal::empty() const { return shared(header().tail).load(std::memory_order_acquire) == recordsStart; }
+
+std::vector<WriteJournal::Entry> WriteJournal::unapplied(std::uint32_t& end) const {
+  Header& head = header();
+  const std::uint32_t from = shared(head.appliedEnd).load(std::memory_order_acquire);
+  return read(from, shared(head.tail).load(std::memory_order_acquire), &end);
+}
+
+void WriteJournal::markApplied(std::uint32_t end) { shared(header().appliedEnd).store(end, std::memory_order_release); }
+
+bool WriteJournal::startOverIfApplied() {
+  Header& head = header();
+  const std::uint32_t tail = shared(head.tail).load(std::memory_order_acquire);
+  if (shared(head.appliedEnd).load(std::memory_order_acquire) != tail || tail == recordsStart) return false;
+  // The new epoch first: a reader that meets the old records under it passes them over.
+  shared(head.epoch).store(shared(head.epoch).load() + 1, std::memory_order_release);
+  shared(head.appliedEnd).store(recordsStart, std::memory_order_release);
+  shared(head.tail).store(recordsStart, std::memory_order_release);
+  return true;
+}
+
+bool WriteJournal::sync() const { return ::msync(map_, fileBytes, MS_SYNC) == 0; }
+
+}  // namespace furtif
