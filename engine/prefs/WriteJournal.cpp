@@ -57,7 +57,8 @@ std::atomic_ref<std::uint32_t> shared(std::uint32_t& field) { return std::atomic
 
 }  // namespace
 
-WriteJournal::Lock::Lock(const WriteJournal& journal, int byte) : fd_(journal.fd_), byte_(byte) {
+WriteJournal::Lock::Lock(const WriteJournal& journal, int byte)
+    : threads_(journal.lockMutexes_[byte]), fd_(journal.fd_), byte_(byte) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;

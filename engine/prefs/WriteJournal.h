@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,7 +79,8 @@ class WriteJournal {
   // Syncs the journal file to disk; false when the system refuses.
   bool sync() const;
 
-  // Locks on the journal, held for a scope; blocking.
+  // Locks on the journal, held for a scope; blocking. A lock on the file does not exclude the
+  // other threads of its holder (the flusher shares the descriptor), so a mutex goes with it.
   class Lock {
    public:
     Lock(const WriteJournal& journal, int byte);
@@ -87,6 +89,7 @@ class WriteJournal {
     Lock& operator=(const Lock&) = delete;
 
    private:
+    std::lock_guard<std::mutex> threads_;
     int fd_;
     int byte_;
   };
@@ -107,6 +110,7 @@ class WriteJournal {
   std::filesystem::path store_;
   int fd_ = -1;
   unsigned char* map_ = nullptr;
+  mutable std::mutex lockMutexes_[2];
 };
 
 }  // namespace furtif

@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/support/KilledWriter.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 using test::TempFolder;
+using test::writeThenDieBySigkill;
 
 std::string readBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -273,22 +275,6 @@ TEST(Preferences, OpeningWaitsForAnotherProcessWritingANewStore) {
   release.join();
   sqlite3_close(writer);
   EXPECT_EQ(score, 5) << failure;
-}
-
-// A child process opens the store, makes `writes` and dies by SIGKILL the moment the last
-// returns: no destructor, no close, no flush.
-void writeThenDieBySigkill(const fs::path& file, const std::function<void(Preferences&)>& writes) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Preferences prefs(file);
-    writes(prefs);
-    raise(SIGKILL);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 // The child writes and dies by SIGKILL the moment the call returns: no destructor, no close.

@@ -4,16 +4,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "platform/Preferences.h"
+#include "tests/support/KilledWriter.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -21,23 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
+using test::writeThenDieBySigkill;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-
-// A child process makes `writes` and dies by SIGKILL before its store has flushed anything.
-void writeThenDie(const fs::path& file, const std::function<void(Preferences&)>& writes) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Preferences prefs(file);
-    writes(prefs);
-    raise(SIGKILL);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-}
 
 // Two stores open on one file, as two processes would have them: each sees the other's writes at
 // once, before either has flushed, and the last write of a key wins wherever it was made.
@@ -85,6 +68,25 @@ TEST(WriteJournal, WritesPastItsRoomAndValuesLargerThanItReachTheStore) {
   EXPECT_EQ(reopened.getString("Kill0"), std::string(40, 'a') + "2950");
 }
 
+// The flusher applies and starts the journal over while the game's thread keeps writing to it:
+// no write is lost or read back wrong, whenever the two meet.
+TEST(WriteJournal, WritesRacingTheFlushersRestartsAreAllKept) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  constexpr int writes = 6000;
+  {
+    Preferences prefs(file);
+    for (int i = 1; i <= writes; ++i) {
+      prefs.setString("Kill" + std::to_string(i % 500), std::to_string(i));
+      if (i % 3 == 0) prefs.flushSoon();
+      ASSERT_EQ(prefs.getString("Kill" + std::to_string(i % 500)), std::to_string(i)) << i;
+    }
+    EXPECT_EQ(prefs.all().size(), 500u);
+  }
+  Preferences reopened(file);
+  for (int i = writes - 499; i <= writes; ++i) EXPECT_EQ(reopened.getString("Kill" + std::to_string(i % 500)), std::to_string(i));
+}
+
 // The journal's records, as a power cut could leave them: the bytes of the file at an offset.
 void damageByte(const fs::path& journal, std::streamoff at) {
   std::fstream bytes(journal, std::ios::in | std::ios::out | std::ios::binary);
@@ -103,7 +105,7 @@ TEST(WriteJournal, ATornRecordEndsTheJournalAndWritesGoOnAfterTheLastGoodOne) {
   TempFolder folder;
   const fs::path file = folder / "prefs.sqlite3";
   { Preferences created(file); }
-  writeThenDie(file, [](Preferences& prefs) {
+  writeThenDieBySigkill(file, [](Preferences& prefs) {
     prefs.setInt("Score", 1);        // record 1: 28 + 5 bytes, padded to 40
     prefs.setString("Armes", "ak");  // record 2
     prefs.setInt("Niveau", 3);       // record 3
