@@ -50,7 +50,7 @@ std::filesystem::path writeInput(const std::string& name, const std::uint8_t* da
 
 std::filesystem::path freshStore() {
   const std::filesystem::path store = scratchFolder() / "prefs.sqlite3";
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store.string() + suffix);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", "-writes"}) std::filesystem::remove(store.string() + suffix);
   return store;
 }
 

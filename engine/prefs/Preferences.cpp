@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -211,7 +212,8 @@ void openConnection(Connection& db) {
 
 // A brand-new file (no page written yet) becomes a store; the check and the creation share one
 // write transaction so that two processes starting together cannot both initialise it.
-void initialiseIfEmpty(Connection& db) {
+// `created` runs inside it, before another process can use the new store.
+void initialiseIfEmpty(Connection& db, const std::function<void()>& created) {
   if (db.queryInt("PRAGMA page_count", "is not a preferences store") != 0) return;
   db.exec("BEGIN IMMEDIATE", "cannot initialise it");
   try {
@@ -222,6 +224,7 @@ void initialiseIfEmpty(Connection& db) {
       db.exec(("PRAGMA application_id = " + std::to_string(applicationId)).c_str(), "cannot initialise it");
       db.exec(("PRAGMA user_version = " + std::to_string(formatVersion)).c_str(), "cannot initialise it");
       db.exec(schemaSql, "cannot initialise it");
+      created();
     }
     db.exec("COMMIT", "cannot initialise it");
   } catch (...) {
@@ -316,14 +319,17 @@ Preferences::Preferences(const std::filesystem::path& file, const OpenOptions& o
   checkHeader(file_);
   createParentFolder(file_);
   openConnection(db_->connection);
-  initialiseIfEmpty(db_->connection);
+  const std::filesystem::path journal = WriteJournal::besideStore(file_);
+  initialiseIfEmpty(db_->connection, [&] {
+    db_->journal = std::make_unique<WriteJournal>(journal, file_, WriteJournal::Records::discard);
+  });
   checkStoreIntact(db_->connection);
   configureDurability(db_->connection);
   db_->select = db_->connection.prepare("SELECT value FROM preferences WHERE key = ?1");
   db_->upsert = db_->connection.prepare(JournalApplier::upsertSql);
   db_->remove = db_->connection.prepare(JournalApplier::removeSql);
   db_->listAll = db_->connection.prepare("SELECT key, value FROM preferences ORDER BY key");
-  db_->journal = std::make_unique<WriteJournal>(WriteJournal::besideStore(file_), file_);
+  if (!db_->journal) db_->journal = std::make_unique<WriteJournal>(journal, file_, WriteJournal::Records::keep);
   db_->applier = std::make_unique<JournalApplier>(db_->connection.handle);
   db_->flusher = startFlusher(file_, db_->connection.vfs, *db_->journal);
 }

@@ -83,13 +83,17 @@ std::filesystem::path WriteJournal::besideStore(const std::filesystem::path& sto
   return file;
 }
 
-WriteJournal::WriteJournal(const std::filesystem::path& file, const std::filesystem::path& store)
+WriteJournal::WriteJournal(const std::filesystem::path& file, const std::filesystem::path& store, Records records)
     : file_(file), store_(store) {
   try {
     openFile();
     Lock appending = appendLock();
     initialiseOrCheckHeader();
     repairTail();
+    if (records == Records::discard) {
+      shared(header().appliedEnd).store(shared(header().tail).load());
+      startOverIfApplied();
+    }
   } catch (...) {
     if (map_) ::munmap(map_, fileBytes);
     if (fd_ >= 0) ::close(fd_);

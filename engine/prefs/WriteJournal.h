@@ -45,9 +45,13 @@ class WriteJournal {
     bool inStore = false;
   };
 
+  // `discard`: the store has just been created, so whatever a journal left beside it holds
+  // belongs to a store since removed.
+  enum class Records { keep, discard };
+
   // Opens the journal `file` (creating and sizing it) for the store `store`, which names every
   // failure, and repairs a tail that a power cut left past torn records.
-  WriteJournal(const std::filesystem::path& file, const std::filesystem::path& store);
+  WriteJournal(const std::filesystem::path& file, const std::filesystem::path& store, Records records);
   ~WriteJournal();
   WriteJournal(const WriteJournal&) = delete;
   WriteJournal& operator=(const WriteJournal&) = delete;

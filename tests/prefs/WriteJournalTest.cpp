@@ -125,6 +125,20 @@ TEST(WriteJournal, ATornRecordEndsTheJournalAndWritesGoOnAfterTheLastGoodOne) {
   EXPECT_EQ(reopened.all(), expected);
 }
 
+// A store removed with its journal left beside it (holding a killed writer's writes): a new store
+// in its place starts empty, the old writes are not brought into it.
+TEST(WriteJournal, ANewStoreDoesNotTakeTheWritesOfARemovedOne) {
+  TempFolder folder;
+  const fs::path file = folder / "prefs.sqlite3";
+  writeThenDieBySigkill(file, [](Preferences& prefs) { prefs.setInt("Score", 99); });
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+  ASSERT_TRUE(fs::exists(WriteJournal::besideStore(file)));
+  Preferences fresh(file);
+  EXPECT_TRUE(fresh.all().empty());
+  fresh.setInt("Niveau", 2);
+  EXPECT_EQ(fresh.all().size(), 1u);
+}
+
 // A journal that is not ours is refused, naming the store and the journal, and left as it was.
 TEST(WriteJournal, AForeignJournalIsRefusedAndLeftUntouched) {
   TempFolder folder;
