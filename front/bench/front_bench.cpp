@@ -6,6 +6,8 @@
 // One iteration is one whole frame: the world's step (the cones rebuild their meshes in it),
 // then everything the front end draws, and glFinish so the rasteriser's work is counted. The
 // counters split it: step_ms, draw_ms (submitting), finish_ms (waiting for the rasteriser).
+// HiddenPlayMemory runs `furtif play --hidden` on the first level for 300 and for 3,000 frames
+// and compares their peak memory: a hidden window must not let the driver queue its frames.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -15,7 +17,9 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 
+#include "bench/ProgramRun.h"
 #include "front/FrontEnd.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
@@ -243,6 +247,31 @@ BENCHMARK(FrontEndFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+
+// Its guards' cones are meshes rebuilt and uploaded every frame; no frame cap (a fixed frame
+// time would pace the frames at it).
+long hiddenPlayPeakKb(int frames, const std::filesystem::path& prefs) {
+  return bench::runToExit({FURTIF_BINARY, "play", "--scene", "Niveau1", "--frames", std::to_string(frames), "--hidden",
+                           "--mute", "--max-fps", "0", "--size", "640x360", "--prefs",
+                           prefs.string()})
+      .peakKb;
+}
+
+void HiddenPlayMemory(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / ("furtif-front-memory-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  long after300 = 0;
+  long after3000 = 0;
+  for (auto _ : state) {
+    after300 = hiddenPlayPeakKb(300, folder / "prefs.sqlite3");
+    after3000 = hiddenPlayPeakKb(3000, folder / "prefs.sqlite3");
+  }
+  state.counters["peak_kb_300"] = static_cast<double>(after300);
+  state.counters["peak_kb_3000"] = static_cast<double>(after3000);
+  state.counters["growth"] = static_cast<double>(after3000) / static_cast<double>(after300);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(HiddenPlayMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace furtif
