@@ -55,6 +55,42 @@ std::uint32_t crcOf(const unsigned char* bytes, std::size_t count) {
 
 std::atomic_ref<std::uint32_t> shared(std::uint32_t& field) { return std::atomic_ref<std::uint32_t>(field); }
 
+// A record where it lies in the mapping.
+struct RecordView {
+  RecordHead head;
+  std::string_view key;
+  std::string_view text;
+};
+
+// The record at `at` of `map`, if it is whole, of `epoch` and of a kind this build knows.
+std::optional<RecordView> recordAt(const unsigned char* map, std::uint32_t at, std::uint32_t to, std::uint32_t epoch) {
+  if (at + headBytes > to) return std::nullopt;
+  RecordView record;
+  RecordHead& head = record.head;
+  std::memcpy(&head, map + at, headBytes);
+  if (head.size < headBytes || head.size % 8 != 0 || head.size > to - at || head.epoch != epoch) return std::nullopt;
+  if (head.keyBytes > head.size - headBytes || head.textBytes > head.size - headBytes - head.keyBytes) {
+    return std::nullopt;
+  }
+  if (head.kind < Kind::number || head.kind > Kind::inStore) return std::nullopt;
+  if (crcOf(map + at + crcFrom, headBytes - crcFrom + head.keyBytes + head.textBytes) != head.crc) return std::nullopt;
+  const char* key = reinterpret_cast<const char*>(map + at + headBytes);
+  record.key = std::string_view(key, head.keyBytes);
+  record.text = std::string_view(key + head.keyBytes, head.textBytes);
+  return record;
+}
+
+WriteJournal::Entry entryOf(const RecordView& record) {
+  WriteJournal::Entry entry{std::string(record.key), std::nullopt};
+  switch (record.head.kind) {
+    case Kind::number: entry.value = record.head.number; break;
+    case Kind::text: entry.value = std::string(record.text); break;
+    case Kind::deleted: break;
+    case Kind::inStore: entry.inStore = true; break;
+  }
+  return entry;
+}
+
 }  // namespace
 
 WriteJournal::Lock::Lock(const WriteJournal& journal, int byte)
@@ -198,43 +234,14 @@ WriteJournal::Appended WriteJournal::appendLocked(const Entry& entry) {
   return Appended::yes;
 }
 
-// The record at `at`, if it is whole, of `epoch` and of a kind this build knows.
-std::optional<WriteJournal::Entry> WriteJournal::recordAt(std::uint32_t at, std::uint32_t to, std::uint32_t epoch,
-                                                          std::uint32_t& size) const {
-  if (at + headBytes > to) return std::nullopt;
-  RecordHead record;
-  std::memcpy(&record, map_ + at, headBytes);
-  if (record.size < headBytes || record.size % 8 != 0 || record.size > to - at || record.epoch != epoch) {
-    return std::nullopt;
-  }
-  if (record.keyBytes > record.size - headBytes || record.textBytes > record.size - headBytes - record.keyBytes) {
-    return std::nullopt;
-  }
-  if (crcOf(map_ + at + crcFrom, headBytes - crcFrom + record.keyBytes + record.textBytes) != record.crc) {
-    return std::nullopt;
-  }
-  const char* key = reinterpret_cast<const char*>(map_ + at + headBytes);
-  Entry entry{std::string(key, record.keyBytes), std::nullopt};
-  switch (record.kind) {
-    case Kind::number: entry.value = record.number; break;
-    case Kind::text: entry.value = std::string(key + record.keyBytes, record.textBytes); break;
-    case Kind::deleted: break;
-    case Kind::inStore: entry.inStore = true; break;
-    default: return std::nullopt;
-  }
-  size = record.size;
-  return entry;
-}
-
 std::vector<WriteJournal::Entry> WriteJournal::read(std::uint32_t from, std::uint32_t to, std::uint32_t* validEnd) const {
   std::vector<Entry> entries;
   const std::uint32_t epoch = shared(header().epoch).load(std::memory_order_acquire);
   to = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(fileBytes));
   std::uint32_t at = from;
-  std::uint32_t size = 0;
-  while (std::optional<Entry> entry = recordAt(at, to, epoch, size)) {
-    entries.push_back(std::move(*entry));
-    at += size;
+  while (const std::optional<RecordView> record = recordAt(map_, at, to, epoch)) {
+    entries.push_back(entryOf(*record));
+    at += record->head.size;
   }
   if (validEnd) *validEnd = at;
   return entries;
@@ -251,12 +258,22 @@ std::vector<WriteJournal::Entry> WriteJournal::entries() const {
   }
 }
 
+// Read every frame by some (a score shown from the store), so it walks the records in place
+// and decodes only the one it returns.
 std::optional<WriteJournal::Entry> WriteJournal::find(std::string_view key) const {
-  std::vector<Entry> all = entries();
-  for (auto entry = all.rbegin(); entry != all.rend(); ++entry) {
-    if (entry->key == key) return std::move(*entry);
+  Header& head = header();
+  while (true) {
+    const std::uint32_t epoch = shared(head.epoch).load(std::memory_order_acquire);
+    const std::uint32_t to = std::min<std::uint32_t>(shared(head.tail).load(std::memory_order_acquire), fileBytes);
+    std::optional<RecordView> latest;
+    std::uint32_t at = recordsStart;
+    while (const std::optional<RecordView> record = recordAt(map_, at, to, epoch)) {
+      if (record->key == key) latest = record;
+      at += record->head.size;
+    }
+    std::optional<Entry> found = latest ? std::optional<Entry>(entryOf(*latest)) : std::nullopt;
+    if (shared(head.epoch).load(std::memory_order_acquire) == epoch) return found;
   }
-  return std::nullopt;
 }
 
 bool WriteJournal::hasUnapplied() const {

@@ -105,7 +105,6 @@ class WriteJournal {
   Header& header() const;
   // Reads the records of the current epoch in [from, to), stopping at the first invalid one.
   std::vector<Entry> read(std::uint32_t from, std::uint32_t to, std::uint32_t* validEnd) const;
-  std::optional<Entry> recordAt(std::uint32_t at, std::uint32_t to, std::uint32_t epoch, std::uint32_t& size) const;
   void openFile();
   void initialiseOrCheckHeader();
   void repairTail();
