@@ -95,6 +95,9 @@ struct ColliderProxy {
   // Pose at the end of the last physics step: the start of the next sweep.
   Vector3 stepPosition{0.0f};
   bool hasStepPose = false;
+  // The last step whose contact test this body collider has run: a pair of bodies is tested
+  // from one side only.
+  std::uint64_t contactsTestedInStep = 0;
 };
 
 // What a mover's sweep in the step meets.
@@ -273,6 +276,7 @@ class BulletPhysics final : public Physics, private PoseWatcher {
   std::vector<PairKey> entered_;
   std::vector<TouchEvent> events_;
   std::vector<physics_detail::NearContact> nearContacts_;
+  std::uint64_t contactStep_ = 0;
   std::vector<physics_detail::SweepHit> sweepHits_;
 };
 

@@ -45,8 +45,18 @@ struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
 struct TouchCollector : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self;
   std::vector<NearContact>& nearest;
-  TouchCollector(const btCollisionObject* s, std::vector<NearContact>& list) : self(s), nearest(list) {
+  std::uint64_t step;
+  TouchCollector(const btCollisionObject* s, std::vector<NearContact>& list, std::uint64_t contactStep)
+      : self(s), nearest(list), step(contactStep) {
     nearest.clear();
+  }
+  // A body collider tested earlier in this step has already met this one: the pair keeps that
+  // side's contact, so the narrow phase is not run again from this side.
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ContactResultCallback::needsCollision(proxy)) return false;
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const auto* other = static_cast<const ColliderProxy*>(object->getUserPointer());
+    return !other || other->contactsTestedInStep != step;
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
@@ -107,8 +117,9 @@ void BulletPhysics::physicsStep(float fixedDelta) {
 }
 
 void BulletPhysics::collectContacts(ColliderProxy& proxy) {
-  TouchCollector collector(proxy.queryObject.get(), nearContacts_);
+  TouchCollector collector(proxy.queryObject.get(), nearContacts_, contactStep_);
   queryWorld_->contactTest(proxy.queryObject.get(), collector);
+  proxy.contactsTestedInStep = contactStep_;
   for (const NearContact& contact : nearContacts_) {
     auto* other = static_cast<ColliderProxy*>(contact.object->getUserPointer());
     if (!other || other == &proxy) continue;
@@ -151,6 +162,7 @@ void BulletPhysics::collectSweep(ColliderProxy& proxy) {
 
 void BulletPhysics::detectContacts(float) {
   touchingNow_.clear();
+  ++contactStep_;
   for (ColliderProxy* proxy : bodyColliders_) {
     collectContacts(*proxy);
     // Only kinematic movers are swept: a dynamic body placed by game code (a revived player sent

@@ -174,6 +174,35 @@ TEST_F(PhysicsEvents, KinematicMoverEntersTriggerAndTouchesStaticWall) {
                                                   "contact wall<-enemy", "contact enemy<-wall"));
 }
 
+// Bodies meet bodies: each pair is reported once, to both sides, whichever of them moves and
+// whatever their order of registration; a pair that parts and meets again enters again.
+TEST_F(PhysicsEvents, BodiesThatMeetEachOtherReportOncePerMeeting) {
+  GameObject& first = test::addCapsule(*w, "first", {0, 0, 0}, 0.5f, 2.0f).gameObject();
+  test::addBody(first, true);
+  first.addComponent<ContactRecorder>();
+  GameObject& second = test::addCapsule(*w, "second", {3, 0, 0}, 0.5f, 2.0f).gameObject();
+  test::addBody(second, true);
+  second.addComponent<ContactRecorder>();
+  GameObject& third = player({-3, 0, 0});
+  frames(2);
+  ASSERT_THAT(ContactRecorder::log(), IsEmpty());
+  for (int i = 0; i < 10; ++i) {  // the later body walks into the earlier one, and stays
+    second.transform().translate({-0.2f, 0, 0}, Space::World);
+    frames(1);
+  }
+  EXPECT_THAT(ContactRecorder::log(), ElementsAre("contact first<-second", "contact second<-first"));
+  ContactRecorder::log().clear();
+  third.transform().setPosition({-0.9f, 0, 0});  // a dynamic body put against the earlier one
+  frames(3);
+  EXPECT_THAT(ContactRecorder::log(), ElementsAre("contact first<-player", "contact player<-first"));
+  ContactRecorder::log().clear();
+  second.transform().setPosition({3, 0, 0});
+  frames(2);
+  second.transform().setPosition({0.9f, 0, 0});
+  frames(2);
+  EXPECT_THAT(ContactRecorder::log(), ElementsAre("contact first<-second", "contact second<-first"));
+}
+
 }  // namespace
 }  // namespace furtif
 
