@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -263,13 +264,19 @@ void HiddenPlayMemory(benchmark::State& state) {
   long after300 = 0;
   long after3000 = 0;
   for (auto _ : state) {
-    after300 = hiddenPlayPeakKb(300, folder / "prefs.sqlite3");
-    after3000 = hiddenPlayPeakKb(3000, folder / "prefs.sqlite3");
+    try {
+      after300 = hiddenPlayPeakKb(300, folder / "prefs.sqlite3");
+      after3000 = hiddenPlayPeakKb(3000, folder / "prefs.sqlite3");
+    } catch (const std::exception& e) {
+      state.SkipWithError((std::string("furtif play did not run to its end: ") + e.what()).c_str());
+      break;
+    }
   }
+  std::filesystem::remove_all(folder);
+  if (after300 == 0) return;
   state.counters["peak_kb_300"] = static_cast<double>(after300);
   state.counters["peak_kb_3000"] = static_cast<double>(after3000);
   state.counters["growth"] = static_cast<double>(after3000) / static_cast<double>(after300);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(HiddenPlayMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
