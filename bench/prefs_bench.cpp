@@ -66,8 +66,8 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& microsecond
   state.counters["max_us"] = microseconds.back();
 }
 
-// A kill's score every few frames: writes 2 ms apart, so that the background flush (and the
-// restart of the log after it) falls between and among them, as it does in play. The thread
+// A kill's score every few frames: writes 2 ms apart, so that the background flush falls
+// between and among them, as it does in play. The thread
 // stays busy in between, as the game's thread does with its frame (sleeping instead adds the
 // cost of a cold core to every write: about 20 us more here).
 void BM_SetIntDuringPlay(benchmark::State& state) {
@@ -87,8 +87,8 @@ void BM_SetIntDuringPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_SetIntDuringPlay)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// A kill every few seconds, as in most of play: each write comes after a flush and the log's
-// restart, and after a frame's work has pushed the store's code and data out of the caches
+// A kill every few seconds, as in most of play: each write comes after a flush, and after a
+// frame's work has pushed the store's code and data out of the caches
 // (emulated by sweeping 16 MB, more than this machine's L2 and half its L3, for 300 ms).
 void BM_SetIntAfterFrames(benchmark::State& state) {
   StoreInTempFolder store;

@@ -277,7 +277,7 @@ void BulletPhysics::overlapSphereInto(std::vector<Collider*>& colliders, Vector3
   // Sized once for every collider there is, a caller's kept list (a sight sensor's) never grows
   // again while the level runs, however crowded its guard's surroundings become.
   const std::size_t most = staticTree_.size() + moverTree_.size();
-  if (colliders.capacity() < most) colliders.reserve(most);
+  colliders.reserve(most);
   auto still = found.begin();
   auto moving = fromMovers;
   while (still != fromMovers || moving != found.end()) {

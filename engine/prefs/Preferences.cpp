@@ -63,10 +63,6 @@ int waitBriefly(void*, int attempt) {
   return 1;
 }
 
-std::optional<Preferences::Value> optionalValue(const Preferences::Value* value) {
-  return value ? std::optional<Preferences::Value>(*value) : std::nullopt;
-}
-
 std::string quoteText(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
 
 [[noreturn]] void fail(const std::filesystem::path& file, std::string_view what) {
@@ -289,7 +285,7 @@ std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file, cons
   openConnection(flusherConnection);
   flusherConnection.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
   sqlite3* handle = std::exchange(flusherConnection.handle, nullptr);
-  return std::make_unique<WalFlusher>(handle, file, journal);
+  return std::make_unique<WalFlusher>(handle, journal);
 }
 
 }  // namespace
@@ -396,13 +392,13 @@ void Preferences::Database::writeThroughStore(const std::filesystem::path& file,
       WriteJournal::Lock appending = journal.appendLock();
       const bool emptied = synced && (journal.startOverIfApplied() || journal.empty());
       if (why == WriteJournal::Appended::full) {
-        if (emptied && journal.appendLocked({std::string(key), optionalValue(value)}) == WriteJournal::Appended::yes) {
+        if (emptied && journal.appendLocked(key, value) == WriteJournal::Appended::yes) {
           return;
         }
       } else if (emptied && journal.sync()) {
         // Nothing older of this key is left to apply again after a power cut; the mark tells
         // readers to look in the store.
-        if (journal.appendLocked({std::string(key), std::nullopt, true}) == WriteJournal::Appended::yes) {
+        if (journal.appendInStoreMarkLocked(key) == WriteJournal::Appended::yes) {
           writeToStore(key, value);
           return;
         }

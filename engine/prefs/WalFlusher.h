@@ -8,16 +8,13 @@
 // scene change), and when it is closed (exit). A write only marks the store dirty: waking a
 // sleeping thread costs the writer a system call and the other core's wake-up, about 10 us here.
 // A power cut can therefore lose the writes of the last second at most, never the file's
-// consistency.
-//
-// After a full checkpoint SQLite starts the log over, and the first writer after that syncs the
-// log's new header. The worker takes that write itself, so it never falls on the game's thread.
+// consistency. The worker is the store's only writer in play, so SQLite's own costs (starting
+// its log over after a checkpoint, syncing the log's new header) fall on it alone.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,7 +31,7 @@ class WalFlusher {
 
   // Takes ownership of `connection`, an open read-write connection to the store in WAL mode;
   // `journal` outlives the flusher.
-  WalFlusher(sqlite3* connection, std::filesystem::path file, WriteJournal& journal);
+  WalFlusher(sqlite3* connection, WriteJournal& journal);
   // Flushes what is left, then closes its connection.
   ~WalFlusher();
   WalFlusher(const WalFlusher&) = delete;
@@ -46,12 +43,10 @@ class WalFlusher {
   void requestFlush();
 
  private:
-  enum class LogRestart { no, yes };
   void run();
-  void flush(LogRestart restart = LogRestart::yes);
+  void flush();
 
   sqlite3* connection_;
-  std::filesystem::path file_;
   WriteJournal& journal_;
   std::unique_ptr<JournalApplier> applier_;
   std::mutex mutex_;

@@ -13,6 +13,8 @@
 
 namespace furtif {
 
+enum class WriteJournal::RecordKind : std::uint8_t { number = 1, text = 2, deleted = 3, inStore = 4 };
+
 struct WriteJournal::Header {
   char magic[8];
   std::uint32_t format;
@@ -25,8 +27,8 @@ namespace {
 
 constexpr char journalMagic[8] = {'F', 'r', 't', 'f', 'J', 'r', 'n', 'l'};
 constexpr std::uint32_t journalFormat = 1;
+using Kind = WriteJournal::RecordKind;
 
-enum class Kind : std::uint8_t { number = 1, text = 2, deleted = 3, inStore = 4 };
 
 // A record's fixed part; the key's bytes and then a text value's follow it.
 struct RecordHead {
@@ -78,6 +80,19 @@ std::optional<RecordView> recordAt(const unsigned char* map, std::uint32_t at, s
   record.key = std::string_view(key, head.keyBytes);
   record.text = std::string_view(key + head.keyBytes, head.textBytes);
   return record;
+}
+
+// Calls `visit` with each whole record of `epoch` from `from` on, in order; returns where the
+// last one ends.
+template <class Visit>
+std::uint32_t walkRecords(const unsigned char* map, std::uint32_t from, std::uint32_t to, std::uint32_t epoch,
+                          Visit&& visit) {
+  std::uint32_t at = from;
+  while (const std::optional<RecordView> record = recordAt(map, at, to, epoch)) {
+    visit(*record);
+    at += record->head.size;
+  }
+  return at;
 }
 
 WriteJournal::Entry entryOf(const RecordView& record) {
@@ -200,16 +215,24 @@ void WriteJournal::repairTail() {
 }
 
 WriteJournal::Appended WriteJournal::append(std::string_view key, const Preferences::Value* value) {
-  Entry entry{std::string(key), value ? std::optional<Preferences::Value>(*value) : std::nullopt};
   Lock appending = appendLock();
-  return appendLocked(entry);
+  return appendLocked(key, value);
 }
 
-WriteJournal::Appended WriteJournal::appendLocked(const Entry& entry) {
-  const std::string* text = entry.value ? std::get_if<std::string>(&*entry.value) : nullptr;
+WriteJournal::Appended WriteJournal::appendLocked(std::string_view key, const Preferences::Value* value) {
+  const Kind kind = !value ? Kind::deleted : std::holds_alternative<std::string>(*value) ? Kind::text : Kind::number;
+  return appendRecord(key, value, kind);
+}
+
+WriteJournal::Appended WriteJournal::appendInStoreMarkLocked(std::string_view key) {
+  return appendRecord(key, nullptr, Kind::inStore);
+}
+
+WriteJournal::Appended WriteJournal::appendRecord(std::string_view key, const Preferences::Value* value, Kind kind) {
+  const std::string* text = kind == Kind::text ? &std::get<std::string>(*value) : nullptr;
   const std::size_t textBytes = text ? text->size() : 0;
-  if (entry.key.size() > fileBytes || textBytes > fileBytes) return Appended::tooLarge;
-  const std::uint32_t size = padded(headBytes + entry.key.size() + textBytes);
+  if (key.size() > fileBytes || textBytes > fileBytes) return Appended::tooLarge;
+  const std::uint32_t size = padded(headBytes + key.size() + textBytes);
   if (size > fileBytes - recordsStart) return Appended::tooLarge;
   Header& head = header();
   const std::uint32_t tail = shared(head.tail).load(std::memory_order_relaxed);
@@ -218,16 +241,16 @@ WriteJournal::Appended WriteJournal::appendLocked(const Entry& entry) {
   RecordHead record{};
   record.size = size;
   record.epoch = shared(head.epoch).load(std::memory_order_relaxed);
-  record.kind = entry.inStore ? Kind::inStore : !entry.value ? Kind::deleted : text ? Kind::text : Kind::number;
-  record.keyBytes = static_cast<std::uint32_t>(entry.key.size());
+  record.kind = kind;
+  record.keyBytes = static_cast<std::uint32_t>(key.size());
   record.textBytes = static_cast<std::uint32_t>(textBytes);
-  record.number = entry.value && !text && !entry.inStore ? std::get<int>(*entry.value) : 0;
+  record.number = kind == Kind::number ? std::get<int>(*value) : 0;
   unsigned char* at = map_ + tail;
   std::memcpy(at, &record, headBytes);
-  std::memcpy(at + headBytes, entry.key.data(), entry.key.size());
-  if (text) std::memcpy(at + headBytes + entry.key.size(), text->data(), textBytes);
-  std::memset(at + headBytes + entry.key.size() + textBytes, 0, size - headBytes - entry.key.size() - textBytes);
-  const std::uint32_t crc = crcOf(at + crcFrom, headBytes - crcFrom + entry.key.size() + textBytes);
+  std::memcpy(at + headBytes, key.data(), key.size());
+  if (text) std::memcpy(at + headBytes + key.size(), text->data(), textBytes);
+  std::memset(at + headBytes + key.size() + textBytes, 0, size - headBytes - key.size() - textBytes);
+  const std::uint32_t crc = crcOf(at + crcFrom, headBytes - crcFrom + key.size() + textBytes);
   std::memcpy(at + offsetof(RecordHead, crc), &crc, sizeof crc);
   // Published: from here on the write survives the program being killed.
   shared(head.tail).store(tail + size, std::memory_order_release);
@@ -237,43 +260,45 @@ WriteJournal::Appended WriteJournal::appendLocked(const Entry& entry) {
 std::vector<WriteJournal::Entry> WriteJournal::read(std::uint32_t from, std::uint32_t to, std::uint32_t* validEnd) const {
   std::vector<Entry> entries;
   const std::uint32_t epoch = shared(header().epoch).load(std::memory_order_acquire);
-  to = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(fileBytes));
-  std::uint32_t at = from;
-  while (const std::optional<RecordView> record = recordAt(map_, at, to, epoch)) {
-    entries.push_back(entryOf(*record));
-    at += record->head.size;
-  }
-  if (validEnd) *validEnd = at;
+  to = std::min<std::uint32_t>(to, fileBytes);
+  const std::uint32_t end = walkRecords(map_, from, to, epoch, [&](const RecordView& record) {
+    entries.push_back(entryOf(record));
+  });
+  if (validEnd) *validEnd = end;
   return entries;
 }
 
-std::vector<WriteJournal::Entry> WriteJournal::entries() const {
-  // Starting over while we read makes the records ours no longer: read again. What we missed
-  // was applied to the store before the journal started over.
+// A reader holds no lock: starting over while it reads makes the records it meets belong to the
+// next epoch, so it reads again. What it missed was applied to the store before the start-over.
+template <class Read>
+auto WriteJournal::underOneEpoch(Read&& read) const {
   Header& head = header();
   while (true) {
     const std::uint32_t epoch = shared(head.epoch).load(std::memory_order_acquire);
-    std::vector<Entry> found = read(recordsStart, shared(head.tail).load(std::memory_order_acquire), nullptr);
-    if (shared(head.epoch).load(std::memory_order_acquire) == epoch) return found;
+    const std::uint32_t to = std::min<std::uint32_t>(shared(head.tail).load(std::memory_order_acquire), fileBytes);
+    auto result = read(to, epoch);
+    if (shared(head.epoch).load(std::memory_order_acquire) == epoch) return result;
   }
+}
+
+std::vector<WriteJournal::Entry> WriteJournal::entries() const {
+  return underOneEpoch([this](std::uint32_t to, std::uint32_t epoch) {
+    std::vector<Entry> found;
+    walkRecords(map_, recordsStart, to, epoch, [&](const RecordView& record) { found.push_back(entryOf(record)); });
+    return found;
+  });
 }
 
 // Read every frame by some (a score shown from the store), so it walks the records in place
 // and decodes only the one it returns.
 std::optional<WriteJournal::Entry> WriteJournal::find(std::string_view key) const {
-  Header& head = header();
-  while (true) {
-    const std::uint32_t epoch = shared(head.epoch).load(std::memory_order_acquire);
-    const std::uint32_t to = std::min<std::uint32_t>(shared(head.tail).load(std::memory_order_acquire), fileBytes);
+  return underOneEpoch([this, key](std::uint32_t to, std::uint32_t epoch) {
     std::optional<RecordView> latest;
-    std::uint32_t at = recordsStart;
-    while (const std::optional<RecordView> record = recordAt(map_, at, to, epoch)) {
-      if (record->key == key) latest = record;
-      at += record->head.size;
-    }
-    std::optional<Entry> found = latest ? std::optional<Entry>(entryOf(*latest)) : std::nullopt;
-    if (shared(head.epoch).load(std::memory_order_acquire) == epoch) return found;
-  }
+    walkRecords(map_, recordsStart, to, epoch, [&](const RecordView& record) {
+      if (record.key == key) latest = record;
+    });
+    return latest ? std::optional<Entry>(entryOf(*latest)) : std::nullopt;
+  });
 }
 
 bool WriteJournal::hasUnapplied() const {

@@ -45,6 +45,9 @@ class WriteJournal {
     bool inStore = false;
   };
 
+  // What a record holds; its numbers belong to the file's layout, in the source.
+  enum class RecordKind : std::uint8_t;
+
   // `discard`: the store has just been created, so whatever a journal left beside it holds
   // belongs to a store since removed.
   enum class Records { keep, discard };
@@ -64,7 +67,9 @@ class WriteJournal {
   // start over first; `tooLarge`: a record of this size never fits, write it to the store.
   Appended append(std::string_view key, const Preferences::Value* value);
   // The same, by a caller that holds the append lock.
-  Appended appendLocked(const Entry& entry);
+  Appended appendLocked(std::string_view key, const Preferences::Value* value);
+  // Marks `key` as written to the store directly; the caller holds the append lock.
+  Appended appendInStoreMarkLocked(std::string_view key);
 
   // The latest journalled write of `key`, if any.
   std::optional<Entry> find(std::string_view key) const;
@@ -105,6 +110,10 @@ class WriteJournal {
   Header& header() const;
   // Reads the records of the current epoch in [from, to), stopping at the first invalid one.
   std::vector<Entry> read(std::uint32_t from, std::uint32_t to, std::uint32_t* validEnd) const;
+  // `read(to, epoch)` over the records published so far, again until no start-over came between.
+  template <class Read>
+  auto underOneEpoch(Read&& read) const;
+  Appended appendRecord(std::string_view key, const Preferences::Value* value, RecordKind kind);
   void openFile();
   void initialiseOrCheckHeader();
   void repairTail();
