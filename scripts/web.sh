@@ -73,8 +73,18 @@ source "$prefix/web-env.sh"
 
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
+# Levels ship their navigation meshes baked ahead by the desktop program, so a phone loads a
+# level instead of baking it (a mesh whose key the browser's float maths does not reproduce is
+# baked at load as before).
+echo "web: baking the levels' navigation meshes with the desktop build"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs" --target furtif
+navmesh=$PWD/build/web/navmesh
+mkdir -p "$navmesh"
+build/default/app/furtif bake --cache "$navmesh" --quiet
+
 echo "web: building the site (preset web)"
-cmake --preset web
+cmake --preset web -DFURTIF_WEB_NAVMESH_DIR="$navmesh"
 cmake --build --preset web -j "$jobs"
 site=build/web/site
 for f in index.html furtif.js furtif.wasm furtif.data; do

@@ -10,7 +10,8 @@
 
   // --- What the address may set: the frame time, the seed and the first scene, nothing else.
   const PARAMETERS = {
-    dt: (v) => /^(\d+(\.\d*)?|\.\d+)([eE]-?\d{1,2})?$/.test(v) && Number(v) > 0 && Number(v) <= 60,
+    // The program takes a fixed frame time above 0 and at most a third of a second.
+    dt: (v) => /^(\d+(\.\d*)?|\.\d+)([eE]-?\d{1,2})?$/.test(v) && Number(v) > 0 && Number(v) <= 1 / 3,
     seed: (v) => /^\d{1,10}$/.test(v) && Number(v) <= 4294967295,
     scene: (v) => /^[A-Za-z0-9_]{1,32}$/.test(v),
   };
@@ -114,6 +115,19 @@
     }
   }
 
+  // The store says where it keeps the saves once it has opened its database.
+  function warnWhenSavesAreLost() {
+    let looks = 0;
+    const look = () => {
+      if (Module.furtifStorage === 'memory') {
+        notice('Ce navigateur ne garde pas les données du jeu : votre score et vos niveaux ne seront pas conservés.', 12);
+      } else if (Module.furtifStorage !== 'persistent' && ++looks < 20) {
+        setTimeout(look, 500);
+      }
+    };
+    look();
+  }
+
   function startScreen() {
     show('start');
     let started = false;
@@ -125,9 +139,7 @@
       askForFullscreen();
       show(null);
       $('canvas').focus({ preventScroll: true });
-      if (Module.furtifStorage === 'memory') {
-        notice('Ce navigateur ne garde pas les données du jeu : votre score et vos niveaux ne seront pas conservés.', 12);
-      }
+      warnWhenSavesAreLost();
     };
     screens.start.addEventListener('pointerup', begin);
     screens.start.addEventListener('touchend', begin);

@@ -210,7 +210,6 @@ class WebTest:
         print(f"  {total:6.1f} s  in all (first load to the menu: {self.loaded_seconds:.1f} s)")
         print("web test: screenshots: " + ", ".join(os.path.relpath(p, ROOT) for p in self.shots))
         self._write_console()
-        print("1 passed, 0 failed")
 
     def keep_failure(self, error, browser):
         print(f"web test: FAILED: {error}", file=sys.stderr)
@@ -225,7 +224,6 @@ class WebTest:
             print(f"web test: the page's console and a screenshot are in {os.path.relpath(self.artifacts, ROOT)}/",
                   file=sys.stderr)
             print(f"web test: Chromium's last lines: {browser.tail_of_log(5)}", file=sys.stderr)
-        print("0 passed, 1 failed")
 
     def _write_dump(self, path):
         text = self.page.evaluate("window.furtif && window.furtif.ready ? window.furtif.dump() : null", seconds=10)
