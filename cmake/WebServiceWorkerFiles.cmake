@@ -1,0 +1,42 @@
+# Writes SITE/sw-files.js: every file of the site that the service worker keeps on the device,
+# and a build name made of their contents, so each build caches under a name of its own.
+#   cmake -DSITE=build/web/site -P cmake/WebServiceWorkerFiles.cmake
+# sw.js and sw-files.js are fetched fresh by the browser itself; ping.txt must always reach
+# the network.
+if(NOT SITE OR NOT IS_DIRECTORY "${SITE}")
+  message(FATAL_ERROR "WebServiceWorkerFiles: SITE='${SITE}' is not a folder (give -DSITE=<the site's folder>)")
+endif()
+foreach(needed index.html furtif.js furtif.wasm furtif.data)
+  if(NOT EXISTS "${SITE}/${needed}")
+    message(FATAL_ERROR "WebServiceWorkerFiles: ${SITE}/${needed} is missing; build the site first")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SITE}" "${SITE}/*")
+list(SORT files)
+set(kept "")
+set(contents "")
+foreach(file IN LISTS files)
+  if(file MATCHES "^(sw\\.js|sw-files\\.js|ping\\.txt)$" OR file MATCHES "(^|/)\\.")
+    continue()
+  endif()
+  if(NOT file MATCHES "^[A-Za-z0-9._/-]+$")
+    message(FATAL_ERROR "WebServiceWorkerFiles: '${file}' has a character a site's file name should not have")
+  endif()
+  file(SHA256 "${SITE}/${file}" hash)
+  string(APPEND contents "${hash}  ${file}\n")
+  list(APPEND kept "${file}")
+endforeach()
+string(SHA256 build "${contents}")
+string(SUBSTRING "${build}" 0 16 build)
+
+set(out "// Written by cmake/WebServiceWorkerFiles.cmake with every build; do not edit.\n")
+string(APPEND out "self.FURTIF_BUILD = '${build}';\nself.FURTIF_FILES = [\n  './',\n")
+foreach(file IN LISTS kept)
+  string(APPEND out "  '${file}',\n")
+endforeach()
+string(APPEND out "];\n")
+file(WRITE "${SITE}/sw-files.js.tmp" "${out}")
+file(RENAME "${SITE}/sw-files.js.tmp" "${SITE}/sw-files.js")
+list(LENGTH kept count)
+message(STATUS "service worker: ${count} files, build ${build}")
