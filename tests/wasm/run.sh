@@ -44,12 +44,19 @@ store_sources=(engine/prefs/Preferences.cpp engine/prefs/StoreConnection.cpp eng
   --pre-js "$root/engine/prefs/BrowserFlusher.pre.js" --pre-js "$root/tests/wasm/store_harness.pre.js" \
   -o "$out/store_test.js"
 
+fetch_sources=(engine/web/BrowserFetch.cpp tests/wasm/BrowserFetchNodeTest.cpp)
+# shellcheck disable=SC2046
+"${link[@]}" $(objects "${fetch_sources[@]}") --pre-js "$root/tests/wasm/fetch_server.pre.js" -o "$out/fetch_test.js"
+# The web client itself needs the whole engine to run; here it is only compiled.
+"${compile[@]}" -c "$root/engine/web/FetchWebClient.cpp" -o "$out/obj/FetchWebClient.check.o"
+
 failed=0
 run() {
   echo "== $*"
   if ! "$@"; then failed=1; fi
 }
 
+run node "$out/fetch_test.js"
 run node "$out/store_test.js" checks
 # Sessions of a tab killed at random moments, each loading what the last one's copies left.
 snapshot=$(mktemp -d)/snapshot
