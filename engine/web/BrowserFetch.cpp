@@ -43,7 +43,8 @@ EM_ASYNC_JS(int, furtif_fetch_status, (const char* url, int timeoutMs), {
     outcome.error = controller.signal.aborted
                         ? "time-out: no answer within " + timeoutMs + " ms"
                         : "no answer (refused, unreachable, a bad redirect, or another site that does not allow this page): " +
-                              String(e && e.message ? e.message : e);
+                              String(e && e.message ? e.message : e) +
+                              (e && e.cause && e.cause.message ? " (" + e.cause.message + ")" : "");
     return 0;
   } finally {
     clearTimeout(timer);
