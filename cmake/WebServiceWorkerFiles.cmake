@@ -3,9 +3,11 @@
 #   cmake -DSITE=build/web/site -P cmake/WebServiceWorkerFiles.cmake
 # sw.js and sw-files.js are fetched fresh by the browser itself; ping.txt must always reach
 # the network.
+cmake_minimum_required(VERSION 3.20)
 if(NOT SITE OR NOT IS_DIRECTORY "${SITE}")
   message(FATAL_ERROR "WebServiceWorkerFiles: SITE='${SITE}' is not a folder (give -DSITE=<the site's folder>)")
 endif()
+get_filename_component(SITE "${SITE}" ABSOLUTE)
 foreach(needed index.html furtif.js furtif.wasm furtif.data)
   if(NOT EXISTS "${SITE}/${needed}")
     message(FATAL_ERROR "WebServiceWorkerFiles: ${SITE}/${needed} is missing; build the site first")
@@ -27,6 +29,9 @@ foreach(file IN LISTS files)
   string(APPEND contents "${hash}  ${file}\n")
   list(APPEND kept "${file}")
 endforeach()
+if(NOT "index.html" IN_LIST kept)
+  message(FATAL_ERROR "WebServiceWorkerFiles: found no index.html among the files of ${SITE}")
+endif()
 string(SHA256 build "${contents}")
 string(SUBSTRING "${build}" 0 16 build)
 

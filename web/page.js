@@ -155,8 +155,10 @@
   document.addEventListener('touchmove', (e) => { if (e.touches.length > 1 || e.target !== $('canvas')) e.preventDefault(); }, { passive: false });
 
   // --- The game -------------------------------------------------------------------------------
+  // The exports exist from the start, but answer only once the wasm runs.
+  let runtimeUp = false;
   function gameReady() {
-    return typeof Module._furtif_web_ready === 'function' && Module._furtif_web_ready() === 1;
+    return runtimeUp && typeof Module._furtif_web_ready === 'function' && Module._furtif_web_ready() === 1;
   }
 
   function waitForFirstScene() {
@@ -200,6 +202,7 @@
       if (left === 0) progress(1);
     },
     onRuntimeInitialized() {
+      runtimeUp = true;
       progress(1);
       waitForFirstScene();
     },
@@ -210,9 +213,11 @@
   };
   window.Module = Module;
 
+  // The test hook: whether the first scene runs, and the live world as `furtif sim --dump` writes it.
   window.furtif = {
-    get ready() { return typeof Module._furtif_web_ready === 'function' && Module._furtif_web_ready() === 1; },
+    get ready() { return gameReady(); },
     dump() {
+      if (!runtimeUp) throw new Error('furtif: the game is not running yet (window.furtif.ready is false)');
       const text = Module.UTF8ToString || window.UTF8ToString;
       return text(Module._furtif_web_dump());
     },

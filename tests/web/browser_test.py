@@ -119,6 +119,9 @@ class WebTest:
         self.page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": w / 2, "y": h * 0.6, "id": 7}])
         self.page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         self.wait_page("the start screen gone after a touch", "document.getElementById('depart').hidden", 10)
+        # SDL's audio makes its context before any touch; the browser holds it until one.
+        self.wait_page("the sound started by the touch (SDL's AudioContext running)",
+                       "!!(Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running')", 10)
         self.steps.begin(f"the menu shows ({how})")
         return wait_until(self.hands, self.steps, "scene 0 with its play button",
                           lambda v: v.scene_index == 0 and v.shown("UI/Niveaux/Jouer"), seconds=60, game_seconds=30)
