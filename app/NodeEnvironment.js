@@ -1,8 +1,9 @@
 // The headless program under node (cmake/WebNode.cmake links this with --pre-js; it is not one
 // of the page's *.pre.js): it sees the shell's environment, as the desktop's program does
 // ($FURTIF_ASSETS, $FURTIF_NAVMESH_CACHE, $XDG_CACHE_HOME, $HOME), instead of emscripten's
-// made-up one, it names itself as a command that starts it again, and posix_fallocate works on
-// the machine's files (the preferences' write journal reserves its blocks so).
+// made-up one, it names itself as a command that starts it again, its exit status is main's even
+// when main waited on a fetch (the connectivity check), and posix_fallocate works on the
+// machine's files (the preferences' write journal reserves its blocks so).
 Module['thisProgram'] = 'node ' + process.argv[1];
 Module['preRun'] = [].concat(Module['preRun'] || []);
 Module['preRun'].push(function furtifNodeEnvironment() {
@@ -29,4 +30,14 @@ Module['preRun'].push(function furtifNodeFallocate() {
       throw e;
     }
   };
+});
+
+// A main that waited on an asynchronous call (Asyncify) hands emscripten an unfinished return the
+// first time it sleeps, and its real one, later, to nobody: node would end with status 0.
+Module['postRun'] = [].concat(Module['postRun'] || []);
+Module['postRun'].push(function furtifNodeExitWithMain() {
+  if (typeof Asyncify == 'undefined' || !Asyncify.currData) return;  // main has returned
+  Asyncify.whenDone().then(function(status) {
+    exit(status);
+  }, handleException);
 });

@@ -31,7 +31,8 @@ foreach(script ${FURTIF_NODE_LIB_JS})
 endforeach()
 
 # The program itself: app/main.cpp, without the front end (`furtif play` is the page's).
-add_executable(furtif_node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AssetsFolder.cpp)
+add_executable(furtif_node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AssetsFolder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
 target_link_libraries(furtif_node PRIVATE furtif_core furtif_bot CLI11::CLI11)
 target_compile_definitions(furtif_node PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
   FURTIF_VERSION="${PROJECT_VERSION}" FURTIF_INSTALLED_ASSETS="${CMAKE_INSTALL_DATADIR}/furtif")
@@ -46,7 +47,8 @@ set_property(TARGET furtif_node APPEND PROPERTY LINK_DEPENDS
 set(FURTIF_WEB_BENCHMARK ${FURTIF_WEB_PREFIX}/lib/libbenchmark.a)
 if(EXISTS ${FURTIF_WEB_BENCHMARK})
   furtif_web_archive(benchmark::benchmark libbenchmark.a "${FURTIF_WEB_PREFIX}/include")
-  add_executable(furtif_node_guards_bench ${CMAKE_SOURCE_DIR}/bench/guards_bench.cpp)
+  add_executable(furtif_node_guards_bench ${CMAKE_SOURCE_DIR}/bench/guards_bench.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
   target_link_libraries(furtif_node_guards_bench PRIVATE furtif_core benchmark::benchmark)
   target_compile_definitions(furtif_node_guards_bench PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
   target_link_options(furtif_node_guards_bench PRIVATE ${FURTIF_NODE_LINK_OPTIONS})

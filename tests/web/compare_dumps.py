@@ -178,13 +178,15 @@ class Runner:
             return text.split(" differ: ", 1)[1] if " differ: " in text else text
         raise CannotRun(f"furtif_dump_diff failed on {first} and {second}: {done.stderr.strip()}")
 
-    def compare_outcomes(self, comparison, outcomes):
+    def compare_outcomes(self, comparison, outcomes, failing_allowed=False):
+        """`failing_allowed`: a status other than 0 is a result to compare (the bot's 3: a level
+        not cleared), not a run that could not happen."""
         (_, status_a, out_a, err_a), (_, status_b, out_b, err_b) = outcomes
         if status_a != status_b:
             comparison.differ(f"exit status {status_a} vs {status_b} "
                               f"({err_a.decode(errors='replace').strip()[-200:]!r} / "
                               f"{err_b.decode(errors='replace').strip()[-200:]!r})")
-        elif status_a != 0:
+        elif status_a != 0 and not (failing_allowed and status_a == 3):
             comparison.differ(f"both failed with status {status_a}: {err_a.decode(errors='replace').strip()[-300:]!r}")
         if out_a != out_b:
             comparison.differ("standard output, " + first_line_difference(out_a, out_b))
@@ -213,7 +215,7 @@ class Runner:
                 "--dump", ".", "--report", "report.json", "--connectivity-url", addresses["ok"]]
         outcomes = [self.execute(program, name, full, timeout=900) for program in self.programs]
         table = Comparison(f"{name} table")
-        self.compare_outcomes(table, outcomes)
+        self.compare_outcomes(table, outcomes, failing_allowed=True)
         folders = [folder for folder, *_ in outcomes]
         reports = [os.path.join(folder, "report.json") for folder in folders]
         if not all(os.path.isfile(r) for r in reports):
