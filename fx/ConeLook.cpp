@@ -5,6 +5,7 @@
 
 #include "fx/FlatShapes.h"
 #include "platform/Graphics.h"
+#include "platform/Math.h"
 #include "platform/World.h"
 
 namespace furtif {
@@ -56,7 +57,7 @@ void ConeLook::buildDashes(const Mesh& cone) {
   for (std::size_t i = 1; i < outline_.size(); ++i) {
     const Vector3 a = outline_[i - 1];
     const Vector3 b = outline_[i];
-    const float length = std::hypot(b.x - a.x, b.z - a.z);
+    const float length = hypotenuse(b.x - a.x, b.z - a.z);
     if (!(length > 0.0f)) continue;
     for (float at = 0.0f; at < length;) {
       const bool inDash = phase < dashLength;

@@ -40,7 +40,7 @@ void appendRing(Mesh& mesh, Vector3 centre, float inner, float outer, int segmen
 
 void appendStrip(Mesh& mesh, Vector3 a, Vector3 b, float width) {
   const Vector3 along{b.x - a.x, 0.0f, b.z - a.z};
-  const float length = std::hypot(along.x, along.z);
+  const float length = hypotenuse(along.x, along.z);
   if (!(length > 0.0f)) return;
   const Vector3 side = Vector3(-along.z, 0.0f, along.x) * (0.5f * width / length);
   appendQuad(mesh, a - side, b - side, b + side, a + side);

@@ -24,7 +24,7 @@ void Footsteps::start() { lastPosition_ = transform().position(); }
 
 void Footsteps::update() {
   const Vector3 now = transform().position();
-  const float moved = std::hypot(now.x - lastPosition_.x, now.z - lastPosition_.z);
+  const float moved = hypotenuse(now.x - lastPosition_.x, now.z - lastPosition_.z);
   lastPosition_ = now;
   if (moved > teleportDistance) {
     travelled_ = 0.0f;

@@ -34,4 +34,9 @@ Quaternion lookRotation(Vector3 forward, Vector3 up = axis::up);
 // Unsigned angle between two vectors in degrees, 0..180; 0 when either is (nearly) zero.
 float angleBetween(Vector3 from, Vector3 to);
 
+// The length of (a, b), the same on every build: the square root of the sum of the squares in
+// double, rounded once to float, as glibc's hypotf gives it. The browser's C library rounds the
+// sum to float first, and its std::hypot can be a bit off.
+float hypotenuse(float a, float b);
+
 }  // namespace furtif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace furtif {
 
@@ -67,6 +68,13 @@ float angleBetween(Vector3 from, Vector3 to) {
   if (!(lengths > 1e-15)) return 0.0f;
   const double cosine = std::clamp((fx * tx + fy * ty + fz * tz) / lengths, -1.0, 1.0);
   return static_cast<float>(std::acos(cosine) * (180.0 / 3.14159265358979323846));
+}
+
+float hypotenuse(float a, float b) {
+  if (std::isinf(a) || std::isinf(b)) return std::numeric_limits<float>::infinity();
+  // Each square is exact in double; glibc's hypotf gives these bits (docs/web.md, measured on
+  // 2e8 pairs).
+  return static_cast<float>(std::sqrt(static_cast<double>(a) * a + static_cast<double>(b) * b));
 }
 
 }  // namespace furtif
