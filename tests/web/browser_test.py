@@ -36,6 +36,7 @@ LANDSCAPE = {"width": 915, "height": 412, "deviceScaleFactor": 2.6, "mobile": Tr
 QUERY = "?dt=0.0166667&seed=1"
 START_TEXT = "Touchez l'écran pour commencer"
 LOAD_SECONDS = 180.0
+NAVIGATING = ("navigated or closed", "Execution context was destroyed", "Cannot find context")
 
 
 class WebTest:
@@ -93,8 +94,13 @@ class WebTest:
         while True:
             self.page.pump(0)
             self.check_faults()
-            if self.page.evaluate(expression):
-                return
+            try:
+                if self.page.evaluate(expression):
+                    return
+            except DevToolsError as e:
+                # A page being replaced (a reload) has no context to answer in for a moment.
+                if not any(m in str(e) for m in NAVIGATING):
+                    raise
             if time.monotonic() > deadline:
                 self.steps.fail(f"{what}: not within {seconds:.0f} s")
             time.sleep(0.1)
