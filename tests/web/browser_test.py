@@ -9,7 +9,8 @@ with no console error, exception or failed load; the start screen shows and a to
 away; the menu shows; level 1 is chosen in the list and confirmed; the joystick moves the
 player; the guard of Niveau1 is knifed from behind with the fist button; the exit loads
 Niveau2; the game follows the phone turned to landscape; a reload keeps the score and the
-service worker has the site; the site then starts again with the network cut off. Screenshots
+service worker has the site; the manifest makes it installable; the site then starts again
+with the network cut off. Screenshots
 go to the artefacts folder, with the page's console and the last world read when a step fails.
 Exits 0 when every step passed, 1 when one failed, 2 when it could not run.
 """
@@ -189,6 +190,14 @@ class WebTest:
                 self.steps.fail(f"the service worker's cache lacks {name} (it holds {sorted(set(cached))})")
         if any(p.endswith("/ping.txt") for p in cached):
             self.steps.fail("the service worker's cache holds ping.txt, which must always reach the network")
+
+        self.steps.begin("the site installs to a home screen")
+        manifest = page.call("Page.getAppManifest")
+        if manifest.get("errors"):
+            self.steps.fail(f"the manifest {manifest.get('url')} has faults: {manifest['errors']}")
+        refused = page.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
+        if refused:
+            self.steps.fail(f"Chromium would not install the site: {refused}")
 
         self.steps.begin("the game starts offline")
         page.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
