@@ -61,14 +61,18 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // One copy at a time: a request while one runs is kept and runs after it, so the last
-    // state of the store is always the one copied.
-    persist: function() {
+    // A flush has put every write so far in the store: copy it. One copy at a time: a request
+    // while one runs is kept and runs after it, so the last state is always the one copied.
+    request: function() {
       if (!FurtifPrefs.loaded) return;
       if (FurtifPrefs.copying) {
         FurtifPrefs.queued = true;
         return;
       }
+      FurtifPrefs.copy();
+    },
+
+    copy: function() {
       FurtifPrefs.copying = true;
       FurtifPrefs.queued = false;
       var attempt = ++FurtifPrefs.attempt;
@@ -79,7 +83,7 @@ mergeInto(LibraryManager.library, {
         FurtifPrefs.copying = false;
         // A refused copy is tried again with the next write: the quota may have room again.
         FurtifPrefs.announce(error ? 'memory' : 'persistent', error ? FurtifPrefs.refusedNotice(error) : '');
-        if (FurtifPrefs.queued) FurtifPrefs.persist();
+        if (FurtifPrefs.queued) FurtifPrefs.copy();
       };
       watchdog = setTimeout(function() {
         finish(new Error('IndexedDB ne répond pas'));
@@ -111,7 +115,7 @@ mergeInto(LibraryManager.library, {
 
   furtif_prefs_persist__deps: ['$FurtifPrefs'],
   furtif_prefs_persist: function() {
-    FurtifPrefs.persist();
+    FurtifPrefs.request();
   },
 
   furtif_prefs_watch_page__deps: ['$FurtifPrefs'],

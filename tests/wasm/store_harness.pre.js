@@ -12,6 +12,8 @@ var FurtifTest = {
   refuse: false,
   silent: false,
   written: 0,
+  // The last write the store held when a copy was asked for (each ask follows a flush).
+  flushed: 0,
 
   readSidecar: function() {
     var fs = require('fs');
@@ -47,7 +49,7 @@ var FurtifTest = {
   },
 
   fakeCopy: function(populate, callback) {
-    var requested = FurtifTest.written;
+    var requested = FurtifTest.flushed;
     FurtifTest.copies++;
     FurtifTest.inFlight++;
     FurtifTest.maxInFlight = Math.max(FurtifTest.maxInFlight, FurtifTest.inFlight);
@@ -69,6 +71,11 @@ var FurtifTest = {
     FurtifPrefs.answerWithinMs = 300;
     FurtifPrefs.announce('persistent', '');
     FS.syncfs = FurtifTest.fakeCopy;
+    var request = FurtifPrefs.request;
+    FurtifPrefs.request = function() {
+      FurtifTest.flushed = FurtifTest.written;
+      request();
+    };
   },
 
   page: null,

@@ -9,7 +9,9 @@ with no console error, exception or failed load; the start screen shows and a to
 away; the menu shows; level 1 is chosen in the list and confirmed; the joystick moves the
 player; the guard of Niveau1 is knifed from behind with the fist button; the exit loads
 Niveau2; the game follows the phone turned to landscape; a reload keeps the score and the
-service worker has the site; the site then starts again with the network cut off. Screenshots
+service worker has the site; the manifest makes it installable; the site then starts again
+with the network cut off. Then, in fresh browsers, the page says in French that the game cannot
+run without WebGL 2, and that it could not load when its wasm does not come. Screenshots
 go to the artefacts folder, with the page's console and the last world read when a step fails.
 Exits 0 when every step passed, 1 when one failed, 2 when it could not run.
 """
@@ -36,6 +38,7 @@ LANDSCAPE = {"width": 915, "height": 412, "deviceScaleFactor": 2.6, "mobile": Tr
 QUERY = "?dt=0.0166667&seed=1"
 START_TEXT = "Touchez l'écran pour commencer"
 LOAD_SECONDS = 180.0
+NAVIGATING = ("navigated or closed", "Execution context was destroyed", "Cannot find context")
 
 
 class WebTest:
@@ -65,6 +68,9 @@ class WebTest:
             self.faults = PageFaults(self.page)
             self.hands = BrowserHands(self.page, check=self.check_faults)
             self.play()
+            browser.close()
+            browser = None
+            self.fallbacks()
             self.steps.end()
             self.report()
             return 0
@@ -93,8 +99,13 @@ class WebTest:
         while True:
             self.page.pump(0)
             self.check_faults()
-            if self.page.evaluate(expression):
-                return
+            try:
+                if self.page.evaluate(expression):
+                    return
+            except DevToolsError as e:
+                # A page being replaced (a reload) has no context to answer in for a moment.
+                if not any(m in str(e) for m in NAVIGATING):
+                    raise
             if time.monotonic() > deadline:
                 self.steps.fail(f"{what}: not within {seconds:.0f} s")
             time.sleep(0.1)
@@ -184,6 +195,14 @@ class WebTest:
         if any(p.endswith("/ping.txt") for p in cached):
             self.steps.fail("the service worker's cache holds ping.txt, which must always reach the network")
 
+        self.steps.begin("the site installs to a home screen")
+        manifest = page.call("Page.getAppManifest")
+        if manifest.get("errors"):
+            self.steps.fail(f"the manifest {manifest.get('url')} has faults: {manifest['errors']}")
+        refused = page.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
+        if refused:
+            self.steps.fail(f"Chromium would not install the site: {refused}")
+
         self.steps.begin("the game starts offline")
         page.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                   uploadThroughput=-1)
@@ -196,6 +215,44 @@ class WebTest:
                   uploadThroughput=-1)
         self.faults.offline = False
         self.check_faults()
+
+    # --- what a player sees when the game cannot run ---------------------------------------
+
+    def fallbacks(self):
+        self.steps.begin("the page says so when WebGL 2 is missing")
+        self._error_screen(["--disable-webgl2"], None, "WebGL 2")
+        self.steps.begin("the page says so when the game's wasm does not load")
+        self._error_screen([], "*furtif.wasm", "n'a pas pu se charger")
+
+    def _error_screen(self, flags, refused, words):
+        browser = Browser(self.chromium, flags=flags)
+        try:
+            page = browser.page
+            page.call("Page.enable")
+            page.call("Emulation.setDeviceMetricsOverride", **PORTRAIT)
+            if refused:
+                # The request fails as a lost connection would.
+                page.call("Fetch.enable", patterns=[{"urlPattern": refused}])
+                page.on("Fetch.requestPaused",
+                        lambda p: page.call("Fetch.failRequest", requestId=p["requestId"], errorReason="Failed"))
+            page.call("Page.navigate", url=self.origin + "/index.html" + QUERY)
+            deadline = time.monotonic() + 60
+            while True:
+                page.pump(0.1)
+                said = page.evaluate("(() => { const e = document.getElementById('erreur');"
+                                     " return e && !e.hidden ? e.innerText : null; })()")
+                if said:
+                    break
+                if time.monotonic() > deadline:
+                    self.steps.fail("no message on the page within 60 s")
+            if words not in said:
+                self.steps.fail(f"the page says {said!r}, without '{words}'")
+            name = "error-webgl2.png" if flags else "error-wasm.png"
+            path = os.path.join(self.artifacts, name)
+            page.screenshot(path)
+            self.shots.append(path)
+        finally:
+            browser.close()
 
     def _check_on_screen(self, view, path):
         x, y, w, h = view.screen_rect(path)
