@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/AssetsFolder.h"
 #include "bot/BotCommand.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/sim/BakeCommand.h"
@@ -22,19 +23,6 @@
 #endif
 
 namespace {
-
-// $FURTIF_ASSETS; else, installed, share/furtif beside the program's bin/; else the source tree
-// the program was built from.
-std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("FURTIF_ASSETS"); env && *env) return env;
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path installed = program.parent_path().parent_path() / FURTIF_INSTALLED_ASSETS;
-    if (std::filesystem::is_regular_file(installed / "scenes.json", error)) return installed;
-  }
-  return FURTIF_ASSETS_DIR;
-}
 
 // The subcommands, one line each: what `furtif` alone or with an unknown command prints.
 void printCommands(const CLI::App& app, std::ostream& out) {
@@ -90,19 +78,19 @@ int main(int argc, char** argv) {
       ->type_name("URL");
 
   furtif::SimOptions sim;
-  sim.assets = assetsFolder();
+  sim.assets = furtif::app::assetsFolder();
   furtif::setSpriteFolder(sim.assets / "sprites");
   CLI::App* simCommand = addSimCommand(app, sim);
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;
   CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
   furtif::BakeOptions bake;
-  bake.assets = assetsFolder();
+  bake.assets = furtif::app::assetsFolder();
   CLI::App* bakeCommand = addBakeCommand(app, bake);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
-  play.assets = assetsFolder();
+  play.assets = furtif::app::assetsFolder();
   play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
 #endif

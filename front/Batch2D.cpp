@@ -4,7 +4,7 @@ namespace furtif::front {
 
 namespace {
 
-const char* vertexSource = R"(#version 330 core
+const char* vertexSource = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -18,7 +18,7 @@ void main() {
 }
 )";
 
-const char* fragmentSource = R"(#version 330 core
+const char* fragmentSource = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;

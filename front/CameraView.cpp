@@ -24,9 +24,9 @@ CameraView viewOf(const Camera* camera, const Screen& screen) {
   }
   if (!(farClip > nearClip)) farClip = nearClip + 1.0f;
   if (!(size > 0.0f)) size = 1.0f;
-  const float aspect = screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1.0f;
-  view.halfHeight = size;
-  view.halfWidth = size * aspect;
+  const Vector2 half = Camera::halfExtentsOf(size, screen);
+  view.halfWidth = half.x;
+  view.halfHeight = half.y;
   // Rows map a world offset onto the camera's axes, then onto clip space: x right, y up and
   // depth growing along the view axis (OpenGL's clip space is left-handed, as this frame is).
   const float depthScale = 2.0f / (farClip - nearClip);

@@ -66,8 +66,8 @@ void Gamepads::buttonWentDown(int sdlButton) {
 Vector2 Gamepads::stick(int xAxis, int yAxis) const {
   Vector2 strongest{0.0f, 0.0f};
   for (const auto& [instance, pad] : pads_) {
-    const auto read = [pad](int axis) {
-      return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(pad, static_cast<SDL_GameControllerAxis>(axis))) / 32767.0f);
+    const auto read = [controller = pad](int axis) {
+      return std::max(-1.0f, static_cast<float>(SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(axis))) / 32767.0f);
     };
     // SDL's y grows downward; the game's grows upward.
     const Vector2 value{read(xAxis), -read(yAxis)};

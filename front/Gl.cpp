@@ -33,7 +33,9 @@ namespace {
 
 GLuint compile(std::string_view label, GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  // The build's version line, then the source, which starts on the next line.
+  const char* parts[2] = {shaderPreamble, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -1,7 +1,7 @@
 // Small RAII owners of OpenGL objects and a shader program helper. Only front/ includes this.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "GlPlatform.h"
 
 #include <stdexcept>
 #include <string>
@@ -63,7 +63,8 @@ GlBuffer makeBuffer();
 GlVertexArray makeVertexArray();
 GlTexture makeTexture();
 
-// A linked program; throws GlError with the compiler's log naming `label`.
+// A linked program; throws GlError with the compiler's log naming `label`. The sources carry no
+// version line: each starts with a line break after the build's shaderPreamble.
 class GlProgram {
  public:
   GlProgram(std::string_view label, const char* vertexSource, const char* fragmentSource);

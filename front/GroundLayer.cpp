@@ -13,14 +13,14 @@ namespace furtif::front {
 
 namespace {
 
-const char* compositeVertex = R"(#version 330 core
+const char* compositeVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
 void main() { gl_Position = uViewProjection * vec4(aPosition, 1.0); }
 )";
 
 // The layer holds colours premultiplied by alpha.
-const char* compositeFragment = R"(#version 330 core
+const char* compositeFragment = R"(
 uniform sampler2D uLayer;
 uniform vec2 uScreen;
 out vec4 fragColor;

@@ -5,22 +5,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <iomanip>
 #include <sstream>
-#include <thread>
 
-#include "engine/scene/SceneLoader.h"
 #include "engine/sim/ArgumentChecks.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/OutputFile.h"
-#include "engine/sim/Script.h"
 #include "engine/sim/SimRunner.h"
-#include "engine/sim/WorldDump.h"
+#include "front/FrameLoop.h"
 #include "front/FrontEnd.h"
+#include "front/PlaySession.h"
 #include "front/SessionRecorder.h"
-#include "platform/Preferences.h"
 
 namespace furtif::front {
 
@@ -130,48 +126,16 @@ int runPlay(const PlayOptions& requested, std::ostream& out, std::ostream& err) 
   if (options.screenshot && options.frames == 0) options.frames = 1;
   try {
     checkFiles(options);
-    const auto buildList = loadBuildList(options.assets / "scenes.json");
-    const SceneChoice choice = chooseScene(options.scene, buildList);
-    Preferences prefs(options.prefs.empty() ? Preferences::defaultPath() : options.prefs);
-    World world({.seed = options.seed, .preferences = &prefs, .logEcho = &err, .buildList = buildList, .assets = options.assets});
-    world.log().setShowDebug(options.verbose);
-    world.service<Settings>().setGame(options.settings);
+    PlaySession session(options, err);
+    runFrameLoop([&session] { return session.frame(); }, framePeriod(options), {});
 
-    const std::optional<Script> script = options.script ? std::optional(Script::load(*options.script)) : std::nullopt;
-
-    FrontEndOptions frontOptions;
-    frontOptions.assets = options.assets;
-    frontOptions.window = {.title = "Furtif", .width = options.width, .height = options.height,
-                           .hidden = options.hidden, .vsync = !options.screenshot};
-    frontOptions.sound = !options.mute && !options.screenshot;
-    frontOptions.offscreen = options.screenshot.has_value();
-    FrontEnd front(world, frontOptions);
-    // Recording starts before the scene loads, which then lays its canvases out on the
-    // headless default screen as the replay will; otherwise on the window's real size.
-    if (options.record) front.startRecording();
-    loadChosenScene(world, choice);
-
-    using Clock = std::chrono::steady_clock;
-    const double period = framePeriod(options);
-    auto last = Clock::now();
-    for (long long frame = 1; options.frames == 0 || frame <= options.frames; ++frame) {
-      const auto started = Clock::now();
-      if (!front.beginFrame()) break;
-      const float realDelta = std::chrono::duration<float>(started - last).count();
-      last = started;
-      if (script) script->runFrame(frame, world);
-      world.step(options.frameTime ? *options.frameTime : (frame == 1 ? 0.0f : realDelta));
-      front.endFrame();
-      const double spent = std::chrono::duration<double>(Clock::now() - started).count();
-      if (period > spent) std::this_thread::sleep_for(std::chrono::duration<double>(period - spent));
-    }
-
-    if (options.screenshot) front.writeScreenshot(*options.screenshot);
+    World& world = session.world();
+    if (options.screenshot) session.front().writeScreenshot(*options.screenshot);
     if (options.dump) writeDumpFile(world, *options.dump);
     if (options.record) {
-      front.recorder()->write(*options.record);
+      session.front().recorder()->write(*options.record);
       out << "recorded " << world.time().frameCount() << " frames; replay with:\n  "
-          << replayCommand(options, choice, world.time().frameCount()) << '\n';
+          << replayCommand(options, session.scene(), world.time().frameCount()) << '\n';
     }
     return 0;
   } catch (const DisplayUnavailable& e) {

@@ -15,7 +15,7 @@ namespace furtif::front {
 
 namespace {
 
-const char* instancedVertex = R"(#version 330 core
+const char* instancedVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
@@ -40,7 +40,7 @@ void main() {
 }
 )";
 
-const char* mergedVertex = R"(#version 330 core
+const char* mergedVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -60,7 +60,7 @@ void main() {
 }
 )";
 
-const char* litFragment = R"(#version 330 core
+const char* litFragment = R"(
 in vec3 vNormal;
 in float vHeight;
 in vec4 vColor;
@@ -95,7 +95,7 @@ void main() {
 }
 )";
 
-const char* shadowVertex = R"(#version 330 core
+const char* shadowVertex = R"(
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec3 aCenter;
 layout(location = 2) in vec2 aInnerHalf;
@@ -110,7 +110,7 @@ void main() {
 }
 )";
 
-const char* shadowFragment = R"(#version 330 core
+const char* shadowFragment = R"(
 in vec2 vLocal;
 in vec2 vInnerHalf;
 uniform float uSoftness;
@@ -130,12 +130,8 @@ void main() {
 // A negative scale turns a shape inside out: it is drawn without culling.
 bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
 
-// The lit fragment shader with box tops' rims.
-std::string bevelledFragment() {
-  std::string source = litFragment;
-  source.insert(source.find('\n') + 1, "#define BEVEL 1\n");
-  return source;
-}
+// The lit fragment shader with box tops' rims (the define goes right after the version line).
+std::string bevelledFragment() { return std::string("\n#define BEVEL 1") + litFragment; }
 
 // The instance group of boxes that are not floors (after the seven shapes).
 constexpr std::size_t bevelledBoxes = 7;
@@ -266,7 +262,7 @@ SceneStats SceneRenderer::draw(World& world, int width, int height, float scaled
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundTarget);
   glViewport(0, 0, width, height);
   glClearColor(view_.background.r, view_.background.g, view_.background.b, 1.0f);
-  glClearDepth(1.0);
+  clearDepthToFar();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

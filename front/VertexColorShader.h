@@ -4,7 +4,7 @@
 
 namespace furtif::front::vertex_color_shader {
 
-inline constexpr const char* vertex = R"(#version 330 core
+inline constexpr const char* vertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProjection;
@@ -15,7 +15,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* fragment = R"(#version 330 core
+inline constexpr const char* fragment = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }

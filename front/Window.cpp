@@ -1,7 +1,8 @@
 #include "front/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+
+#include "GlPlatform.h"
 
 namespace furtif::front {
 
@@ -17,26 +18,8 @@ Window::Window(const WindowOptions& options) : hidden_(options.hidden) {
   // Touches stay touches and the mouse stays the mouse: the input layer maps each itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Without a display server SDL falls back to drivers that show nothing; a person would wait
-  // in front of an invisible game. Those run only when asked for by name (SDL_VIDEODRIVER).
-  auto set = [](const char* name) {
-    const char* value = SDL_getenv(name);
-    return value && *value;
-  };
-  const bool driverRequested = set("SDL_VIDEODRIVER");
-  if (!driverRequested && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
-    throw DisplayUnavailable("DISPLAY and WAYLAND_DISPLAY are unset");
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) unavailable("cannot open the display");
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (!driverRequested && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw DisplayUnavailable("no X11 or Wayland display");
-  }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  openVideo();
+  requestGlContext();
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -51,12 +34,11 @@ Window::Window(const WindowOptions& options) : hidden_(options.hidden) {
   if (!context_) {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    unavailable("cannot create an OpenGL 3.3 core context");
+    unavailable(std::string("cannot create ") + glContextName);
   }
   SDL_GL_MakeCurrent(window_, context_);
-  // Adaptive vsync first, plain vsync next; without either the frame cap keeps the pace.
-  if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-  if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  setSwapInterval(options.vsync);
+  windowOpened(window_);
 }
 
 Window::~Window() {

@@ -1,5 +1,5 @@
-// The game window: SDL2 video, an OpenGL 3.3 core context (functions through libepoxy), vsync,
-// HiDPI drawable size, fullscreen toggle.
+// The game window: SDL2 video, the GL context of the build's GlPlatform.h (OpenGL 3.3 core on
+// the desktop, OpenGL ES 3.0 = WebGL2 in a browser), vsync, HiDPI drawable size, fullscreen toggle.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ struct SDL_Window;
 
 namespace furtif::front {
 
-// No display to open a window on (no X or Wayland server, or no GL 3.3).
+// No display to open a window on (no X or Wayland server, or not the GL the renderer needs).
 class DisplayUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

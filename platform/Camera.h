@@ -5,6 +5,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Reflection.h"
+#include "platform/Screen.h"
 
 namespace furtif {
 
@@ -12,7 +13,9 @@ class Camera : public Component {
  public:
   static void reflect(Reflector<Camera>& r);
 
-  // Half the visible height, in world units.
+  // Half the visible extent across the screen's shorter side, in world units: half the height
+  // on a landscape screen, half the width on a portrait one (a phone held upright sees the
+  // same breadth of the level, and more of it lengthwise).
   float orthographicSize = 10.0f;
   float nearClip = 0.3f;
   float farClip = 1000.0f;
@@ -25,6 +28,10 @@ class Camera : public Component {
   Vector3 screenToWorldPoint(Vector3 screenPoint) const;
   Vector3 worldToScreenPoint(Vector3 worldPoint) const;
   float aspect() const;
+  // Half the visible width and height in world units on this world's screen.
+  Vector2 halfExtents() const;
+  // The same for any orthographic size and screen (the renderer's view without a camera).
+  static Vector2 halfExtentsOf(float orthographicSize, const Screen& screen);
 };
 
 }  // namespace furtif

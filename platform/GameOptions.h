@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/FloatText.h"
 #include "platform/Input.h"
 #include "platform/Preferences.h"
 
@@ -33,7 +33,7 @@ inline constexpr std::string_view listenKey = "options.key.listen";
 
 inline float parseVolume(std::string_view text) {
   float value = 1.0f;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = floatFromChars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return 1.0f;
   return std::clamp(value, 0.0f, 1.0f);
 }

@@ -54,11 +54,19 @@ def rounded(width, height, radius, border):
 ICON_SIZES = (48, 128, 256)
 
 
+TILE = (0.09, 0.11, 0.15)
+
+
 def icon(size):
     """A guard's view cone sweeping toward a hooded figure, on a dark rounded tile."""
+    return png(size, size, icon_pixel(size))
+
+
+def icon_pixel(size):
+    """The icon's pixel (x, y) -> RGBA at `size` pixels square (the corners are transparent)."""
     import math
     s = float(size)
-    tile = (0.09, 0.11, 0.15)
+    tile = TILE
     cone = (0.98, 0.62, 0.20)
     figure = (0.95, 0.96, 0.98)
     gold = (0.98, 0.78, 0.26)
@@ -93,7 +101,7 @@ def icon(size):
             colour = tuple(a * (1 - cover) + b * cover for a, b in zip(colour, paint))
         return tuple(int(round(255 * v)) for v in colour) + (int(255 * alpha),)
 
-    return png(size, size, pixel)
+    return pixel
 
 
 def main():

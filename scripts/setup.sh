@@ -9,6 +9,7 @@ packages=(
   libglm-dev nlohmann-json3-dev libcli11-dev
   libbullet-dev librecast-dev
   libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libcpp-httplib-dev
+  libfast-float-dev libdouble-conversion-dev
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libstb-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri mesa-utils
   tiled

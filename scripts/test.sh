@@ -3,7 +3,8 @@
 # the address and undefined-behaviour sanitizers (a game minute of every level under the bot
 # among them, each level in its own test process, docs/reliability.md); the level bot plays
 # every level twice (scripts/bot_check.sh); then builds the fuzz targets with clang and runs
-# each for a few thousand inputs (scripts/fuzz.sh --ci). Prints a failing test's output, then
+# each for a few thousand inputs (scripts/fuzz.sh --ci); then builds the browser build and plays
+# it in headless Chromium with touches (scripts/web.sh --test). Prints a failing test's output, then
 # one line per suite; exits non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,11 @@ fi
 run_tests asan
 if ! bash scripts/fuzz.sh --ci; then
   echo "test: FAILED: a fuzz target found an input that breaks it (build/fuzz/findings/)"
+  status=1
+fi
+# The browser build, played in headless Chromium with touches (docs/web.md).
+if ! bash scripts/web.sh --test; then
+  echo "test: FAILED: the browser build did not build or did not pass its browser test (build/web/artifacts/)"
   status=1
 fi
 exit "$status"

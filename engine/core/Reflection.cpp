@@ -3,13 +3,13 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/FloatText.h"
 #include "platform/GameObject.h"
 #include "platform/Material.h"
 #include "platform/Quote.h"
@@ -140,7 +140,7 @@ void readVector(const Json& in, V& out) {
 // stay readable and exact.
 double shortestDouble(float value) {
   char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = floatToChars(buffer, buffer + sizeof buffer, value);
   *end = '\0';
   return std::strtod(buffer, nullptr);
 }

@@ -5,8 +5,9 @@
 // database, a damaged file, a newer format) is refused before a single byte is written.
 // A write goes into the store's write journal, a file mapped into memory: in the operating
 // system's hands when the call returns, so a killed process loses nothing, and no SQLite on the
-// game's thread. WalFlusher applies the journal to the store (WAL mode, synchronous=NORMAL) and
-// syncs it off the game's thread within a fraction of a second. Reads look in the journal first.
+// game's thread. The build's flusher (StoreFlusher.h; WalFlusher on the desktop: WAL mode,
+// synchronous=NORMAL, its own thread) applies the journal to the store and makes it last within
+// a fraction of a second. Reads look in the journal first.
 #include "platform/Preferences.h"
 
 #include <sqlite3.h>
@@ -28,7 +29,8 @@
 #include <utility>
 
 #include "engine/prefs/JournalApplier.h"
-#include "engine/prefs/WalFlusher.h"
+#include "engine/prefs/StoreConnection.h"
+#include "engine/prefs/StoreFlusher.h"
 #include "engine/prefs/WriteJournal.h"
 
 namespace furtif {
@@ -45,115 +47,23 @@ constexpr const char* schemaSql =
     "   (typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647))"
     ") STRICT, WITHOUT ROWID";
 
-constexpr int busyTimeoutMs = 2000;
-
-// The game's connection waits for a lock in short naps first: the flusher holds the write
-// lock for one sync at most, and SQLite's own handler would sleep a whole millisecond at once.
-constexpr int shortNaps = 40;
-constexpr int shortNapMicroseconds = 50;
-
-int waitBriefly(void*, int attempt) {
-  if (attempt < shortNaps) {
-    std::this_thread::sleep_for(std::chrono::microseconds(shortNapMicroseconds));
-    return 1;
-  }
-  const int waitedMs = (shortNaps * shortNapMicroseconds) / 1000 + (attempt - shortNaps);
-  if (waitedMs >= busyTimeoutMs) return 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return 1;
-}
-
-std::string quoteText(const std::filesystem::path& file) { return "'" + file.string() + "'"; }
-
-[[noreturn]] void fail(const std::filesystem::path& file, std::string_view what) {
-  throw PreferencesError("preferences file " + quoteText(file) + ": " + std::string(what));
-}
-
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-// Leaves a prepared statement ready for its next use, whatever happens in between.
-class StatementUse {
- public:
-  explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
-  ~StatementUse() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
-  StatementUse(const StatementUse&) = delete;
-  StatementUse& operator=(const StatementUse&) = delete;
-
- private:
-  sqlite3_stmt* statement_;
-};
-
-// One SQLite connection to the store, with the checks that report a failure naming the file.
-struct Connection {
-  Connection(const std::filesystem::path& file, std::string vfs) : file(file), vfs(std::move(vfs)) {}
-  ~Connection() { sqlite3_close_v2(handle); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  [[noreturn]] void failSql(std::string_view doing) const {
-    fail(file, std::string(doing) + ": " + sqlite3_errmsg(handle));
-  }
-
-  void exec(const char* sql, std::string_view doing) const {
-    if (sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) failSql(doing);
-  }
-
-  Statement prepare(const char* sql) const {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v3(handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(raw);
-      failSql("cannot read it as a preferences store");
-    }
-    return Statement(raw);
-  }
-
-  // The single integer a pragma or a count query returns.
-  std::int64_t queryInt(const char* sql, std::string_view doing) const {
-    Statement statement = prepare(sql);
-    int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW) failSql(doing);
-    return sqlite3_column_int64(statement.get(), 0);
-  }
-
-  void bindKey(sqlite3_stmt* statement, std::string_view key) const {
-    // A null pointer would bind SQL NULL, not the empty key. SQLITE_STATIC: the key outlives
-    // every use, which ends before the caller returns.
-    const char* bytes = key.data() ? key.data() : "";
-    if (sqlite3_bind_text64(statement, 1, bytes, key.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK) {
-      failSql("cannot use key");
-    }
-  }
-
-  void stepDone(sqlite3_stmt* statement, std::string_view doing) const {
-    if (sqlite3_step(statement) != SQLITE_DONE) failSql(doing);
-  }
-
-  std::filesystem::path file;
-  std::string vfs;  // empty: SQLite's default
-  sqlite3* handle = nullptr;
-};
+constexpr int busyTimeoutMs = StoreConnection::busyTimeoutMs;
 
 void createParentFolder(const std::filesystem::path& file) {
   std::filesystem::path parent = file.parent_path();
   if (parent.empty()) return;
   std::error_code error;
   std::filesystem::create_directories(parent, error);
-  if (error) fail(file, "cannot create its folder: " + error.message());
+  if (error) failStore(file, "cannot create its folder: " + error.message());
 }
 
 void refuseNonFile(const std::filesystem::path& file) {
   std::error_code error;
   auto status = std::filesystem::status(file, error);
   if (status.type() == std::filesystem::file_type::not_found) return;
-  if (error) fail(file, "cannot inspect it: " + error.message());
-  if (status.type() == std::filesystem::file_type::directory) fail(file, "is a directory, not a preferences store");
-  if (status.type() != std::filesystem::file_type::regular) fail(file, "is not a regular file");
+  if (error) failStore(file, "cannot inspect it: " + error.message());
+  if (status.type() == std::filesystem::file_type::directory) failStore(file, "is a directory, not a preferences store");
+  if (status.type() != std::filesystem::file_type::regular) failStore(file, "is not a regular file");
 }
 
 std::uint32_t bigEndian32(const unsigned char* bytes) {
@@ -167,49 +77,32 @@ void checkHeader(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return;
-    fail(file, std::string("cannot open it: ") + std::strerror(errno));
+    failStore(file, std::string("cannot open it: ") + std::strerror(errno));
   }
   std::array<unsigned char, 100> header{};
   ssize_t got = ::pread(fd, header.data(), header.size(), 0);
   int readError = errno;
   ::close(fd);
-  if (got < 0) fail(file, std::string("cannot read it: ") + std::strerror(readError));
+  if (got < 0) failStore(file, std::string("cannot read it: ") + std::strerror(readError));
   if (got == 0) return;  // a new, empty file becomes a store
   constexpr std::string_view magic("SQLite format 3\0", 16);
   if (static_cast<std::size_t>(got) < header.size() || !std::equal(magic.begin(), magic.end(), header.begin())) {
-    fail(file, "is not a preferences store (not an SQLite database); left untouched");
+    failStore(file, "is not a preferences store (not an SQLite database); left untouched");
   }
   if (bigEndian32(&header[68]) != applicationId) {
-    fail(file, "is another program's SQLite database, not a Furtif preferences store; left untouched");
+    failStore(file, "is another program's SQLite database, not a Furtif preferences store; left untouched");
   }
   std::uint32_t version = bigEndian32(&header[60]);
   if (version != formatVersion) {
-    fail(file, "has preferences format " + std::to_string(version) + ", this build reads format " +
+    failStore(file, "has preferences format " + std::to_string(version) + ", this build reads format " +
                    std::to_string(formatVersion) + "; left untouched");
   }
-}
-
-void openConnection(Connection& db) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  int rc = sqlite3_open_v2(db.file.c_str(), &db.handle, flags, db.vfs.empty() ? nullptr : db.vfs.c_str());
-  if (rc != SQLITE_OK) {
-    std::string reason = db.handle ? sqlite3_errmsg(db.handle) : sqlite3_errstr(rc);
-    fail(db.file, "cannot open it: " + reason);
-  }
-  // SQLite quietly falls back to read-only; a store we cannot write would lose every write.
-  if (sqlite3_db_readonly(db.handle, "main") == 1) fail(db.file, "cannot open it for writing");
-  sqlite3_busy_timeout(db.handle, busyTimeoutMs);
-  // Our schema is fixed; nothing in a file should run code or reach other files.
-  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  sqlite3_db_config(db.handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
 }
 
 // A brand-new file (no page written yet) becomes a store; the check and the creation share one
 // write transaction so that two processes starting together cannot both initialise it.
 // `created` runs inside it, before another process can use the new store.
-void initialiseIfEmpty(Connection& db, const std::function<void()>& created) {
+void initialiseIfEmpty(StoreConnection& db, const std::function<void()>& created) {
   if (db.queryInt("PRAGMA page_count", "is not a preferences store") != 0) return;
   db.exec("BEGIN IMMEDIATE", "cannot initialise it");
   try {
@@ -239,53 +132,16 @@ std::string firstFault(std::string_view report) {
   return "no detail";
 }
 
-void checkStoreIntact(const Connection& db) {
+void checkStoreIntact(const StoreConnection& db) {
   Statement check = db.prepare("PRAGMA quick_check");
   if (sqlite3_step(check.get()) != SQLITE_ROW) db.failSql("is damaged");
   auto text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
   std::string_view verdict = text ? text : "no verdict";
-  if (verdict != "ok") fail(db.file, "is damaged (" + firstFault(verdict) + "); left untouched");
+  if (verdict != "ok") failStore(db.file, "is damaged (" + firstFault(verdict) + "); left untouched");
   std::int64_t columns = db.queryInt(
       "SELECT count(*) FROM pragma_table_info('preferences') WHERE name IN ('key', 'value')",
       "is not a preferences store");
-  if (columns != 2) fail(db.file, "lacks the preferences table; left untouched");
-}
-
-// Leaving the rollback journal needs the file to itself, and SQLite does not run the busy
-// handler for that switch: another process merely reading the new store makes it fail at
-// once. So it is retried here for as long as the busy time-out would have waited.
-bool switchToWal(const Connection& db) {
-  Statement mode = db.prepare("PRAGMA journal_mode = WAL");
-  const int rc = sqlite3_step(mode.get());
-  if (rc == SQLITE_ROW) {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
-    return text && std::string_view(text) == "wal";
-  }
-  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return false;
-  db.failSql("cannot set its journal");
-}
-
-void configureDurability(Connection& db) {
-  using Clock = std::chrono::steady_clock;
-  const auto giveUp = Clock::now() + std::chrono::milliseconds(busyTimeoutMs);
-  while (!switchToWal(db)) {
-    if (Clock::now() >= giveUp) db.failSql("cannot set its journal (the file stayed busy)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  db.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
-  // Checkpoints sync the disk: the flusher runs them, never a write on the game's thread.
-  sqlite3_wal_autocheckpoint(db.handle, 0);
-  sqlite3_busy_handler(db.handle, waitBriefly, nullptr);
-}
-
-// The flusher's own connection to the store, already checked and in WAL mode.
-std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file, const std::string& vfs,
-                                         WriteJournal& journal) {
-  Connection flusherConnection(file, vfs);
-  openConnection(flusherConnection);
-  flusherConnection.exec("PRAGMA synchronous = NORMAL", "cannot set durable writes");
-  sqlite3* handle = std::exchange(flusherConnection.handle, nullptr);
-  return std::make_unique<WalFlusher>(handle, journal);
+  if (columns != 2) failStore(db.file, "lacks the preferences table; left untouched");
 }
 
 }  // namespace
@@ -293,14 +149,14 @@ std::unique_ptr<WalFlusher> startFlusher(const std::filesystem::path& file, cons
 struct Preferences::Database {
   Database(const std::filesystem::path& file, const std::string& vfs) : connection(file, vfs) {}
 
-  Connection connection;  // closed after the statements below are finalised
+  StoreConnection connection;  // closed after the statements below are finalised
   Statement select;
   Statement upsert;
   Statement remove;
   Statement listAll;
   std::unique_ptr<WriteJournal> journal;
   std::unique_ptr<JournalApplier> applier;  // on `connection`, when the journal is full
-  std::unique_ptr<WalFlusher> flusher;      // first to go: its last flush precedes the close
+  std::unique_ptr<StoreFlusher> flusher;    // first to go: its last flush precedes the close
 
   void writeThroughStore(const std::filesystem::path& file, std::string_view key, const Value* value,
                          WriteJournal::Appended why);
@@ -311,37 +167,29 @@ Preferences::Preferences(const std::filesystem::path& file) : Preferences(file, 
 
 Preferences::Preferences(const std::filesystem::path& file, const OpenOptions& options)
     : file_(file), db_(std::make_unique<Database>(file, options.vfs)) {
+  StoreFlusher::refuseSecondUser(file_);
   refuseNonFile(file_);
   checkHeader(file_);
   createParentFolder(file_);
-  openConnection(db_->connection);
+  db_->connection.open();
   const std::filesystem::path journal = WriteJournal::besideStore(file_);
   initialiseIfEmpty(db_->connection, [&] {
     db_->journal = std::make_unique<WriteJournal>(journal, file_, WriteJournal::Records::discard);
   });
   checkStoreIntact(db_->connection);
-  configureDurability(db_->connection);
+  StoreFlusher::configure(db_->connection);
   db_->select = db_->connection.prepare("SELECT value FROM preferences WHERE key = ?1");
   db_->upsert = db_->connection.prepare(JournalApplier::upsertSql);
   db_->remove = db_->connection.prepare(JournalApplier::removeSql);
   db_->listAll = db_->connection.prepare("SELECT key, value FROM preferences ORDER BY key");
   if (!db_->journal) db_->journal = std::make_unique<WriteJournal>(journal, file_, WriteJournal::Records::keep);
   db_->applier = std::make_unique<JournalApplier>(db_->connection.handle);
-  db_->flusher = startFlusher(file_, db_->connection.vfs, *db_->journal);
+  db_->flusher = StoreFlusher::start(db_->connection, *db_->journal, *db_->applier);
 }
 
 Preferences::~Preferences() = default;
 
-std::filesystem::path Preferences::defaultPath() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  // The XDG rule: a relative value is invalid and ignored.
-  if (dataHome && *dataHome && std::filesystem::path(dataHome).is_absolute()) {
-    return std::filesystem::path(dataHome) / "furtif" / "preferences.sqlite3";
-  }
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::current_path();
-  return base / ".local" / "share" / "furtif" / "preferences.sqlite3";
-}
+std::filesystem::path Preferences::defaultPath() { return StoreFlusher::defaultFile(); }
 
 namespace {
 
@@ -387,7 +235,7 @@ void Preferences::Database::writeThroughStore(const std::filesystem::path& file,
   while (true) {
     {
       WriteJournal::Lock applying = journal.applyLock();
-      if (!applier->apply(journal)) fail(file, "cannot write a preference: " + applier->failure());
+      if (!applier->apply(journal)) failStore(file, "cannot write a preference: " + applier->failure());
       const bool synced = applier->checkpoint();
       WriteJournal::Lock appending = journal.appendLock();
       const bool emptied = synced && (journal.startOverIfApplied() || journal.empty());
@@ -405,7 +253,7 @@ void Preferences::Database::writeThroughStore(const std::filesystem::path& file,
       }
     }
     // Another process's reader holds the store's log, or its writes filled the journal again.
-    if (std::chrono::steady_clock::now() >= giveUp) fail(file, "cannot write a preference: the store stayed busy");
+    if (std::chrono::steady_clock::now() >= giveUp) failStore(file, "cannot write a preference: the store stayed busy");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

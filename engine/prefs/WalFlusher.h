@@ -10,6 +10,7 @@
 // A power cut can therefore lose the writes of the last second at most, never the file's
 // consistency. The worker is the store's only writer in play, so SQLite's own costs (starting
 // its log over after a checkpoint, syncing the log's new header) fall on it alone.
+// The desktop build's StoreFlusher.
 #pragma once
 
 #include <atomic>
@@ -20,12 +21,13 @@
 #include <thread>
 
 #include "engine/prefs/JournalApplier.h"
+#include "engine/prefs/StoreFlusher.h"
 
 struct sqlite3;
 
 namespace furtif {
 
-class WalFlusher {
+class WalFlusher final : public StoreFlusher {
  public:
   static constexpr std::chrono::milliseconds flushDelay{250};
 
@@ -33,14 +35,14 @@ class WalFlusher {
   // `journal` outlives the flusher.
   WalFlusher(sqlite3* connection, WriteJournal& journal);
   // Flushes what is left, then closes its connection.
-  ~WalFlusher();
+  ~WalFlusher() override;
   WalFlusher(const WalFlusher&) = delete;
   WalFlusher& operator=(const WalFlusher&) = delete;
 
   // A write was committed: flush within flushDelay. One atomic store on the caller's thread.
-  void noteWrite() { dirty_.store(true, std::memory_order_release); }
+  void noteWrite() override { dirty_.store(true, std::memory_order_release); }
   // Flush now, without waiting for it (a scene change).
-  void requestFlush();
+  void requestFlush() override;
 
  private:
   void run();

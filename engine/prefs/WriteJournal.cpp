@@ -55,7 +55,27 @@ std::uint32_t crcOf(const unsigned char* bytes, std::size_t count) {
   throw PreferencesError("preferences file '" + store.string() + "': write journal '" + file.string() + "' " + what);
 }
 
-std::atomic_ref<std::uint32_t> shared(std::uint32_t& field) { return std::atomic_ref<std::uint32_t>(field); }
+// A header word of the shared mapping, loaded and stored atomically with std::atomic's orders:
+// std::atomic_ref's own builtins, as the browser build's standard library has no std::atomic_ref.
+class SharedWord {
+ public:
+  explicit SharedWord(std::uint32_t& word) : word_(&word) {}
+  std::uint32_t load(std::memory_order order = std::memory_order_seq_cst) const {
+    return __atomic_load_n(word_, static_cast<int>(order));
+  }
+  void store(std::uint32_t value, std::memory_order order = std::memory_order_seq_cst) const {
+    __atomic_store_n(word_, value, static_cast<int>(order));
+  }
+
+ private:
+  std::uint32_t* word_;
+};
+static_assert(static_cast<int>(std::memory_order_relaxed) == __ATOMIC_RELAXED);
+static_assert(static_cast<int>(std::memory_order_acquire) == __ATOMIC_ACQUIRE);
+static_assert(static_cast<int>(std::memory_order_release) == __ATOMIC_RELEASE);
+static_assert(static_cast<int>(std::memory_order_seq_cst) == __ATOMIC_SEQ_CST);
+
+SharedWord shared(std::uint32_t& field) { return SharedWord(field); }
 
 // A record where it lies in the mapping.
 struct RecordView {

@@ -25,10 +25,20 @@ float Camera::aspect() const {
   return screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1.0f;
 }
 
+Vector2 Camera::halfExtentsOf(float orthographicSize, const Screen& screen) {
+  const float aspect =
+      screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1.0f;
+  if (aspect < 1.0f && aspect > 0.0f) return {orthographicSize, orthographicSize / aspect};
+  return {orthographicSize * aspect, orthographicSize};
+}
+
+Vector2 Camera::halfExtents() const { return halfExtentsOf(orthographicSize, world().screen()); }
+
 Vector3 Camera::screenToWorldPoint(Vector3 screenPoint) const {
   const Screen& screen = world().screen();
-  const float halfHeight = orthographicSize;
-  const float halfWidth = orthographicSize * aspect();
+  const Vector2 half = halfExtents();
+  const float halfWidth = half.x;
+  const float halfHeight = half.y;
   const float nx = screen.width > 0 ? screenPoint.x / static_cast<float>(screen.width) * 2.0f - 1.0f : 0.0f;
   const float ny = screen.height > 0 ? screenPoint.y / static_cast<float>(screen.height) * 2.0f - 1.0f : 0.0f;
   const Transform& t = transform();
@@ -39,8 +49,9 @@ Vector3 Camera::worldToScreenPoint(Vector3 worldPoint) const {
   const Screen& screen = world().screen();
   const Transform& t = transform();
   const Vector3 offset = worldPoint - t.position();
-  const float halfHeight = orthographicSize;
-  const float halfWidth = orthographicSize * aspect();
+  const Vector2 half = halfExtents();
+  const float halfWidth = half.x;
+  const float halfHeight = half.y;
   const float nx = halfWidth > 0.0f ? glm::dot(offset, t.right()) / halfWidth : 0.0f;
   const float ny = halfHeight > 0.0f ? glm::dot(offset, t.up()) / halfHeight : 0.0f;
   return {(nx + 1.0f) * 0.5f * static_cast<float>(screen.width), (ny + 1.0f) * 0.5f * static_cast<float>(screen.height),

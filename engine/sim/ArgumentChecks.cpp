@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/FloatText.h"
 #include "platform/Time.h"
 
 namespace furtif {
@@ -51,7 +52,7 @@ long long parseWholeNumber(std::string_view text, std::string_view option, long 
   if (error != std::errc() || end != digits.data() + digits.size()) {
     // "1.5" or "1e3": a number, but not a whole one.
     double number = 0;
-    const auto [realEnd, realError] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const auto [realEnd, realError] = floatFromChars(digits.data(), digits.data() + digits.size(), number);
     if (realError == std::errc() && realEnd == digits.data() + digits.size()) throw std::invalid_argument(range);
     notANumber(text, option);
   }
@@ -71,7 +72,7 @@ float parseFrameTime(std::string_view text, std::string_view option, float most,
   if (!looksNumeric(text)) notANumber(text, option);
   std::string_view digits = text.front() == '+' ? text.substr(1) : text;
   double seconds = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+  const auto [end, error] = floatFromChars(digits.data(), digits.data() + digits.size(), seconds);
   if (error == std::errc::result_out_of_range) throw std::invalid_argument(range);
   if (error != std::errc() || end != digits.data() + digits.size()) notANumber(text, option);
   const auto frame = static_cast<float>(seconds);
