@@ -113,6 +113,7 @@ emscripten_version() {
 }
 
 cache_key() {
+  local entry
   {
     printf 'source %s\n' "${sources[@]}"
     for entry in "${header_libraries[@]}"; do echo "header ${entry#* } $(package_version "${entry#* }")"; done
@@ -253,8 +254,8 @@ fetch_sources() {
     sums="$(source_checksums "$package" "$version")"
     if [ -z "$sums" ]; then
       served="$(apt-cache "${apt_options[@]}" showsrc --only-source "$package" 2>/dev/null \
-        | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ')"
-      die "source package $package $version is not served by the configured archives (served: ${served:-none}); update the pin in scripts/web_deps.sh"
+        | sed -n 's/^Version: //p' | sort -u | paste -sd' ')"
+      die "source package $package $version is not served by the configured archives (served: ${served:-none}; see $apt_dir/update.log); update the pin in scripts/web_deps.sh"
     fi
     if ! verify_source_files "$sums"; then
       log "fetching $package $version"
@@ -340,7 +341,8 @@ build_sdl2() {
   configure_cmake "$source" "$build" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
     -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
-    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_CCACHE=OFF
+    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_DISKAUDIO=OFF \
+    -DSDL_CCACHE=OFF
   compile "$build"
   install_all "$build"
 }
@@ -484,11 +486,12 @@ write_environment() {
 }
 
 write_build_info() {
+  local entry
   {
     echo "key $key"
     printf 'source %s\n' "${sources[@]}"
     for entry in "${header_libraries[@]}"; do echo "header ${entry% *} ${entry#* } $(package_version "${entry#* }")"; done
-    echo "emscripten $(package_version emscripten)"
+    echo "emscripten $(emscripten_version)"
     echo "c flags: $c_flags $release_flags"
     echo "c++ flags: $cxx_flags $release_flags"
     echo "sqlite: $sqlite_defines"
@@ -568,7 +571,6 @@ main() {
 
   if [ -d "$prefix" ] && ! $rebuild; then
     log "reusing $prefix"
-    touch "$prefix" 2>/dev/null || true
   else
     exec 9> "$root/lock"
     if ! flock -n 9; then
