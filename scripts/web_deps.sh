@@ -125,12 +125,17 @@ cache_key() {
 
 # The emscripten package ships a frozen, read-only cache of its own libraries; ours is writable
 # and shared by every prefix, and emscripten builds into it what it needs on first use.
+# Every emcc checks that the cache matches its version under the cache's lock, which parallel
+# compiles then queue for: one check here (it clears a cache of another version), none after.
 setup_emscripten_environment() {
   export EM_CACHE="$root/emcache"
   export EM_FROZEN_CACHE=
   export NODE_PATH=/usr/share/nodejs
   export EMCC_CORES="$jobs"
   mkdir -p "$EM_CACHE"
+  unset EMCC_SKIP_SANITY_CHECK
+  emcc -print-search-dirs > /dev/null || die "emcc does not run (is emscripten installed?)"
+  export EMCC_SKIP_SANITY_CHECK=1
 }
 
 # ---- sources -------------------------------------------------------------------------------------
@@ -440,19 +445,16 @@ step() {
 }
 
 # SDL's configure runs some three hundred checks one after another, each a compile and a link:
-# the other libraries build beside it with one job less, so the two lanes keep to the job count.
+# the libraries that do not need SDL build beside it with one job less, so the two lanes keep to
+# the job count; SDL's own add-ons follow.
 build_libraries() {
   local sdl_lane other_lane failed=false
-  (
-    step libsdl2 build_sdl2
-    step zlib build_zlib
-    step freetype build_freetype
-    step libsdl2-ttf build_sdl2_ttf
-    step libsdl2-mixer build_sdl2_mixer
-  ) &
+  (step libsdl2 build_sdl2) &
   sdl_lane=$!
   (
     if [ "$jobs" -gt 1 ]; then jobs=$((jobs - 1)); fi
+    step zlib build_zlib
+    step freetype build_freetype
     step bullet build_bullet
     step recastnavigation build_recastnavigation
     step double-conversion build_double_conversion
@@ -462,6 +464,8 @@ build_libraries() {
   wait "$sdl_lane" || failed=true
   wait "$other_lane" || failed=true
   if $failed; then die "the build of the prefix failed"; fi
+  step libsdl2-ttf build_sdl2_ttf
+  step libsdl2-mixer build_sdl2_mixer
 }
 
 verify_layout() {
@@ -482,6 +486,8 @@ write_environment() {
     printf 'export EM_CACHE=%q\n' "$EM_CACHE"
     echo "export EM_FROZEN_CACHE="
     echo "export NODE_PATH=/usr/share/nodejs"
+    echo "# scripts/web_deps.sh checked this cache against the installed emscripten when it ran."
+    echo "export EMCC_SKIP_SANITY_CHECK=1"
   } > "$out"
 }
 
