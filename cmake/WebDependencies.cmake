@@ -26,6 +26,11 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${FURTIF_EMCC_ENVIRONMENT})
 # Exceptions are off by default in emscripten; the game throws and catches (bad files, bad input).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# WebAssembly's 128-bit SIMD (every current browser has it; Safari since 16.4): platform/Float4.h's
+# four lanes at once, as SSE does on the desktop, instead of one lane after another. Lane-wise
+# IEEE operations give the scalar code's bits, and nothing is fused (-ffp-contract=off), so the
+# dumps stay the desktop's (docs/web.md). The guards' frames take about 0.6 of their time without.
+add_compile_options(-msimd128)
 
 function(furtif_web_archive target file)
   set(path "${FURTIF_WEB_PREFIX}/lib/${file}")

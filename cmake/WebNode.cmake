@@ -36,24 +36,32 @@ add_executable(furtif_node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_
 target_link_libraries(furtif_node PRIVATE furtif_core furtif_bot CLI11::CLI11)
 target_compile_definitions(furtif_node PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
   FURTIF_VERSION="${PROJECT_VERSION}" FURTIF_INSTALLED_ASSETS="${CMAKE_INSTALL_DATADIR}/furtif")
-target_link_options(furtif_node PRIVATE ${FURTIF_NODE_LINK_OPTIONS}
-  # The connectivity check waits on the browser's fetch (engine/web/BrowserFetch.cpp).
-  -sASYNCIFY=1)
+# Asyncify as the page has it (cmake/WebAsyncify.cmake): the connectivity check waits on fetch.
+target_link_options(furtif_node PRIVATE ${FURTIF_NODE_LINK_OPTIONS})
 set_target_properties(furtif_node PROPERTIES OUTPUT_NAME furtif SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${FURTIF_NODE_DIR})
 set_property(TARGET furtif_node APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/app/NodeEnvironment.js ${CMAKE_SOURCE_DIR}/app/NodeFileSystem.js ${FURTIF_NODE_LIB_JS})
 
-# The guards' frames and cone, with Google Benchmark from the prefix (scripts/web_deps.sh).
+# The guards' frames and cone, with Google Benchmark from the prefix (scripts/web_deps.sh), twice:
+# guards_bench.js is the wasm code alone; guards_bench_asyncify.js is instrumented as the page's
+# program is (cmake/WebAsyncify.cmake), which is what a phone runs (docs/performance.md).
 set(FURTIF_WEB_BENCHMARK ${FURTIF_WEB_PREFIX}/lib/libbenchmark.a)
 if(EXISTS ${FURTIF_WEB_BENCHMARK})
   furtif_web_archive(benchmark::benchmark libbenchmark.a "${FURTIF_WEB_PREFIX}/include")
-  add_executable(furtif_node_guards_bench ${CMAKE_SOURCE_DIR}/bench/guards_bench.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
-  target_link_libraries(furtif_node_guards_bench PRIVATE furtif_core benchmark::benchmark)
-  target_compile_definitions(furtif_node_guards_bench PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
-  target_link_options(furtif_node_guards_bench PRIVATE ${FURTIF_NODE_LINK_OPTIONS})
-  set_target_properties(furtif_node_guards_bench PROPERTIES OUTPUT_NAME guards_bench SUFFIX .js
-    RUNTIME_OUTPUT_DIRECTORY ${FURTIF_NODE_DIR})
+  foreach(variant guards_bench guards_bench_asyncify)
+    set(target furtif_node_${variant})
+    add_executable(${target} ${CMAKE_SOURCE_DIR}/bench/guards_bench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
+    target_link_libraries(${target} PRIVATE furtif_core benchmark::benchmark)
+    target_compile_definitions(${target} PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
+    target_link_options(${target} PRIVATE ${FURTIF_NODE_LINK_OPTIONS})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${variant} SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${FURTIF_NODE_DIR})
+  endforeach()
+  # The directory's link options carry Asyncify into every program; the plain one drops it.
+  get_target_property(plain_options furtif_node_guards_bench LINK_OPTIONS)
+  if(plain_options AND FURTIF_WEB_ASYNC_LINK_OPTIONS)
+    list(REMOVE_ITEM plain_options ${FURTIF_WEB_ASYNC_LINK_OPTIONS})
+    set_target_properties(furtif_node_guards_bench PROPERTIES LINK_OPTIONS "${plain_options}")
+  endif()
 else()
   message(STATUS "${FURTIF_WEB_BENCHMARK} is missing: no guards_bench for node (scripts/web_deps.sh builds it)")
 endif()

@@ -1,7 +1,8 @@
-// Four floats worked on at once: the vector types GCC and Clang share, compiled to SSE on x86-64
-// and to NEON on ARM. Every operation is the lane-wise IEEE operation, so a lane gives the same
-// bits as the scalar expression it stands for when the expression is written in the same order
-// (the build turns off fused multiply-adds for that reason). min4 and max4 mirror std::min and
+// Four floats worked on at once: the vector types GCC and Clang share, compiled to SSE on x86-64,
+// to NEON on ARM and to WebAssembly's 128-bit SIMD in the browser build (-msimd128). Every
+// operation is the lane-wise IEEE operation, so a lane gives the same bits as the scalar
+// expression it stands for when the expression is written in the same order (the build turns
+// off fused multiply-adds for that reason). min4 and max4 mirror std::min and
 // std::max exactly, NaNs and signed zeros included.
 #pragma once
 
@@ -15,6 +16,8 @@
 #include <xmmintrin.h>
 #elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace furtif {
@@ -54,6 +57,8 @@ inline Float4 sqrt4(Float4 v) {
   return (Float4)_mm_sqrt_ps((__m128)v);
 #elif defined(__ARM_NEON) && defined(__aarch64__)
   return (Float4)vsqrtq_f32((float32x4_t)v);
+#elif defined(__wasm_simd128__)
+  return (Float4)wasm_f32x4_sqrt((v128_t)v);
 #else
   return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
 #endif
@@ -76,6 +81,8 @@ inline void transpose4(Float4& a, Float4& b, Float4& c, Float4& d) {
 inline Float4 laneMin(Float4 a, Float4 b) {
 #if defined(__SSE__)
   return (Float4)_mm_min_ps((__m128)a, (__m128)b);
+#elif defined(__wasm_simd128__)
+  return (Float4)wasm_f32x4_pmin((v128_t)a, (v128_t)b);
 #else
   return min4(a, b);
 #endif
@@ -83,6 +90,8 @@ inline Float4 laneMin(Float4 a, Float4 b) {
 inline Float4 laneMax(Float4 a, Float4 b) {
 #if defined(__SSE__)
   return (Float4)_mm_max_ps((__m128)a, (__m128)b);
+#elif defined(__wasm_simd128__)
+  return (Float4)wasm_f32x4_pmax((v128_t)a, (v128_t)b);
 #else
   return max4(a, b);
 #endif
@@ -92,6 +101,8 @@ inline Float4 laneMax(Float4 a, Float4 b) {
 inline unsigned laneBits(Mask4 m) {
 #if defined(__SSE__)
   return static_cast<unsigned>(_mm_movemask_ps((__m128)m));
+#elif defined(__wasm_simd128__)
+  return static_cast<unsigned>(wasm_i32x4_bitmask((v128_t)m));
 #else
   return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
 #endif
