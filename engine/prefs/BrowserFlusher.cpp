@@ -143,6 +143,11 @@ void StoreFlusher::configure(StoreConnection& game) {
   if (journalMode != "delete") failStore(game.file, "cannot leave its journal mode '" + std::string(journalMode) + "'");
   mode.reset();
   game.exec("PRAGMA synchronous = OFF", "cannot set its writes");
+  // The one connection keeps its lock and its page cache between transactions: otherwise every
+  // read (the front end's options and the menu's score, each frame) first looks for another
+  // connection's hot journal with a stat of the file system, which in the browser costs more
+  // than the read.
+  game.exec("PRAGMA locking_mode = EXCLUSIVE", "cannot keep its lock");
 }
 
 // The game's own connection: the page has one thread, and one connection needs no shared memory.

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,11 +53,18 @@ using nodecheck::checkEqual;
 constexpr const char* storeFile = "/prefs/preferences.sqlite3";
 constexpr int flushMs = static_cast<int>(BrowserFlusher::flushDelay.count());
 
-// What the store's file holds, read by a connection of its own (as the next session would).
+// What the store's file holds, read by a connection of its own (as the next session would) from
+// a copy of its bytes, as IndexedDB gets them: the game's connection keeps the file itself locked.
 std::optional<int> intInFile(const char* key) {
+  constexpr const char* copyFile = "/tmp/store-as-copied.sqlite3";
+  {
+    std::ifstream from(storeFile, std::ios::binary);
+    std::ofstream to(copyFile, std::ios::binary | std::ios::trunc);
+    to << from.rdbuf();
+  }
   sqlite3* db = nullptr;
   std::optional<int> value;
-  if (sqlite3_open_v2(storeFile, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(copyFile, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = ?1", -1, &select, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(select, 1, key, -1, SQLITE_STATIC);

@@ -9,7 +9,7 @@
           and guards_bench_asyncify.js, instrumented as the page's program is), each pinned to one
           core; the ratio wasm / native (target <= 1.6)
   frames  Niveau10 played in Debian's Chromium, headless, as a phone (412 x 915 CSS pixels, pixel
-          ratio 2.6, SwiftShader's WebGL 2), the player standing at the start: the time of each of
+          ratio 2.6 unless --pixel-ratio says otherwise, SwiftShader's WebGL 2), the player standing at the start: the time of each of
           the game's frames (performance.now() around the animation-frame callback that runs it:
           simulation, drawing calls) and the time between frames, without and with the DevTools
           CPU throttle at 4x (Emulation.setCPUThrottlingRate; target <= 16.7 ms a frame at 4x)
@@ -161,7 +161,7 @@ def frame_stats(frames):
 
 
 class Page:
-    def __init__(self, site, chromium=None):
+    def __init__(self, site, pixel_ratio, chromium=None):
         import web_serve
         from devtools import Browser
         self.server = web_serve.start(site)
@@ -171,7 +171,7 @@ class Page:
         for domain in ("Runtime.enable", "Page.enable"):
             self.page.call(domain)
         self.page.call("Page.addScriptToEvaluateOnNewDocument", source=FRAME_CLOCK)
-        self.page.call("Emulation.setDeviceMetricsOverride", **PORTRAIT)
+        self.page.call("Emulation.setDeviceMetricsOverride", **dict(PORTRAIT, deviceScaleFactor=pixel_ratio))
         self.page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
     def close(self):
@@ -219,7 +219,7 @@ class Page:
 
 def frames_rows(options):
     print("perf: Niveau10 in Chromium", file=sys.stderr)
-    page = Page(options.site)
+    page = Page(options.site, options.pixel_ratio)
     try:
         page.open("?scene=Niveau10&seed=1")
         page.dismiss_start_screen()
@@ -245,7 +245,7 @@ def frames_rows(options):
 
 def load_rows(options):
     print("perf: the menu's first frame in Chromium", file=sys.stderr)
-    page = Page(options.site)
+    page = Page(options.site, options.pixel_ratio)
     try:
         cold = page.open("") / 1000.0
         page.dismiss_start_screen()
@@ -296,11 +296,13 @@ def main():
     parser.add_argument("--site", default=os.path.join(ROOT, "build", "web", "site"))
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--frames", type=int, default=600)
+    parser.add_argument("--pixel-ratio", type=float, default=PORTRAIT["deviceScaleFactor"],
+                        help="the phone's device pixel ratio (default 2.6: a 1071 x 2379 canvas)")
     parser.add_argument("--only", nargs="+", choices=("bench", "frames", "load", "size"))
     parser.add_argument("--reports", help="folder for the benchmarks' JSON (default: a temporary one)")
     options = parser.parse_args()
-    if options.repetitions < 1 or options.frames < 10:
-        parser.error("--repetitions from 1, --frames from 10")
+    if options.repetitions < 1 or options.frames < 10 or not 0.5 <= options.pixel_ratio <= 4:
+        parser.error("--repetitions from 1, --frames from 10, --pixel-ratio from 0.5 to 4")
     parts = options.only or ["bench", "frames", "load", "size"]
     reports = options.reports or tempfile.mkdtemp(prefix="furtif-perf-")
     os.makedirs(reports, exist_ok=True)
