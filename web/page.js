@@ -207,7 +207,8 @@
       waitForFirstScene();
     },
     onAbort(what) {
-      fail("Le jeu s'est arrêté sur une erreur.", String(what || ''));
+      if (runtimeUp) fail("Le jeu s'est arrêté sur une erreur.", String(what || ''));
+      else fail("Le jeu n'a pas pu se charger.", 'vérifiez la connexion et rechargez la page (' + String(what || '') + ')');
     },
     furtifNotice: notice,
   };
@@ -223,6 +224,12 @@
     },
   };
 
+  // emscripten leaves a failed download of the wasm as a rejected promise no one handles.
+  window.addEventListener('unhandledrejection', (event) => {
+    if (runtimeUp) return;
+    const reason = event.reason && event.reason.message ? event.reason.message : String(event.reason);
+    fail("Le jeu n'a pas pu se charger.", 'vérifiez la connexion et rechargez la page (' + reason + ')');
+  });
   window.addEventListener('error', (event) => {
     if (event.target && event.target.tagName === 'SCRIPT') return;  // reported by the script itself
     if (!window.furtif.ready) fail('Le jeu n\'a pas pu démarrer.', event.message || '');
@@ -233,7 +240,7 @@
       return fail("Ce navigateur ne peut pas faire tourner le jeu.", 'WebAssembly manque ; essayez une version récente de Chrome, Firefox ou Safari');
     }
     if (!webgl2()) {
-      return fail("Ce navigateur n'affiche pas le jeu : il lui faut WebGL 2.", 'activez l’accélération graphique ou essayez une version récente de Chrome, Firefox ou Safari');
+      return fail("Ce navigateur n'affiche pas le jeu : il lui faut WebGL 2.", "activez l'accélération graphique ou essayez une version récente de Chrome, Firefox ou Safari");
     }
     const script = document.createElement('script');
     script.src = 'furtif.js';

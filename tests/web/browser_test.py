@@ -10,7 +10,8 @@ away; the menu shows; level 1 is chosen in the list and confirmed; the joystick 
 player; the guard of Niveau1 is knifed from behind with the fist button; the exit loads
 Niveau2; the game follows the phone turned to landscape; a reload keeps the score and the
 service worker has the site; the manifest makes it installable; the site then starts again
-with the network cut off. Screenshots
+with the network cut off. Then, in fresh browsers, the page says in French that the game cannot
+run without WebGL 2, and that it could not load when its wasm does not come. Screenshots
 go to the artefacts folder, with the page's console and the last world read when a step fails.
 Exits 0 when every step passed, 1 when one failed, 2 when it could not run.
 """
@@ -67,6 +68,9 @@ class WebTest:
             self.faults = PageFaults(self.page)
             self.hands = BrowserHands(self.page, check=self.check_faults)
             self.play()
+            browser.close()
+            browser = None
+            self.fallbacks()
             self.steps.end()
             self.report()
             return 0
@@ -211,6 +215,44 @@ class WebTest:
                   uploadThroughput=-1)
         self.faults.offline = False
         self.check_faults()
+
+    # --- what a player sees when the game cannot run ---------------------------------------
+
+    def fallbacks(self):
+        self.steps.begin("the page says so when WebGL 2 is missing")
+        self._error_screen(["--disable-webgl2"], None, "WebGL 2")
+        self.steps.begin("the page says so when the game's wasm does not load")
+        self._error_screen([], "*furtif.wasm", "n'a pas pu se charger")
+
+    def _error_screen(self, flags, refused, words):
+        browser = Browser(self.chromium, flags=flags)
+        try:
+            page = browser.page
+            page.call("Page.enable")
+            page.call("Emulation.setDeviceMetricsOverride", **PORTRAIT)
+            if refused:
+                # The request fails as a lost connection would.
+                page.call("Fetch.enable", patterns=[{"urlPattern": refused}])
+                page.on("Fetch.requestPaused",
+                        lambda p: page.call("Fetch.failRequest", requestId=p["requestId"], errorReason="Failed"))
+            page.call("Page.navigate", url=self.origin + "/index.html" + QUERY)
+            deadline = time.monotonic() + 60
+            while True:
+                page.pump(0.1)
+                said = page.evaluate("(() => { const e = document.getElementById('erreur');"
+                                     " return e && !e.hidden ? e.innerText : null; })()")
+                if said:
+                    break
+                if time.monotonic() > deadline:
+                    self.steps.fail("no message on the page within 60 s")
+            if words not in said:
+                self.steps.fail(f"the page says {said!r}, without '{words}'")
+            name = "error-webgl2.png" if flags else "error-wasm.png"
+            path = os.path.join(self.artifacts, name)
+            page.screenshot(path)
+            self.shots.append(path)
+        finally:
+            browser.close()
 
     def _check_on_screen(self, view, path):
         x, y, w, h = view.screen_rect(path)

@@ -30,7 +30,7 @@ def find_chromium():
 class Browser:
     """One headless Chromium; `page` is the DevTools session of its first tab."""
 
-    def __init__(self, chromium=None, start_seconds=30.0):
+    def __init__(self, chromium=None, start_seconds=30.0, flags=()):
         self.profile = tempfile.mkdtemp(prefix="furtif-chromium-")
         args = [chromium or find_chromium(), "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                 "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
@@ -42,6 +42,7 @@ class Browser:
                 "--disable-backgrounding-occluded-windows"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium refuses to start as root with its sandbox
+        args.extend(flags)
         args.append("about:blank")
         self.log_path = os.path.join(self.profile, "chromium.log")
         self._log = open(self.log_path, "wb")
