@@ -78,7 +78,9 @@ usage() {
 
 script_path="$(readlink -f "${BASH_SOURCE[0]}")"
 script_dir="$(dirname "$script_path")"
-root="${FURTIF_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/furtif-web}"
+# A CI runner may start us without HOME: the account's home is the same folder.
+home="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+root="${FURTIF_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/furtif-web}"
 jobs="${FURTIF_WEB_JOBS:-$(nproc)}"
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "FURTIF_WEB_JOBS must be a positive number, not '$jobs'"
 [[ "$root" = /* ]] || die "the cache root must be an absolute path, not '$root'"
