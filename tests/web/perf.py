@@ -9,8 +9,9 @@
           and guards_bench_asyncify.js, instrumented as the page's program is), each pinned to one
           core; the ratio wasm / native (target <= 1.6)
   frames  Niveau10 played in Debian's Chromium, headless, as a phone (412 x 915 CSS pixels, pixel
-          ratio 2.6 unless --pixel-ratio says otherwise, SwiftShader's WebGL 2), the player standing at the start: the time of each of
-          the game's frames (performance.now() around the animation-frame callback that runs it:
+          ratio 2.6 unless --pixel-ratio says otherwise, SwiftShader's WebGL 2) at a fixed frame
+          time, the player standing at the start: the time of each of the game's frames 300 to
+          300 + --frames (performance.now() around the animation-frame callback that runs it:
           simulation, drawing calls) and the time between frames, without and with the DevTools
           CPU throttle at 4x (Emulation.setCPUThrottlingRate; target <= 16.7 ms a frame at 4x)
   load    from the navigation to the end of the menu's first frame, from a local server, with a
@@ -48,10 +49,11 @@ LOAD_TARGET_S = 3.0
 SIZE_TARGET_MB = 8.0
 
 # Installed in the page before its own scripts: times every animation-frame callback (emscripten
-# runs one game frame in each), and notes when the first frame of a scene has run.
+# runs one game frame in each), counts them from the first frame of the first scene on, keeps
+# those of the window [from, to), and notes when that first frame ended.
 FRAME_CLOCK = r"""
 (() => {
-  const clock = window.furtifClock = { frames: [], recording: false, firstFrameEnd: null };
+  const clock = window.furtifClock = { frames: [], from: Infinity, to: Infinity, count: 0, firstFrameEnd: null };
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((stamp) => {
     const start = performance.now();
@@ -59,12 +61,18 @@ FRAME_CLOCK = r"""
       callback(stamp);
     } finally {
       const end = performance.now();
-      if (clock.recording) clock.frames.push([start, end - start]);
       if (clock.firstFrameEnd === null && window.furtif && window.furtif.ready) clock.firstFrameEnd = end;
+      if (clock.firstFrameEnd !== null) {
+        if (clock.count >= clock.from && clock.count < clock.to) clock.frames.push([start, end - start]);
+        clock.count += 1;
+      }
     }
   });
 })();
 """
+# The frames measured: game frames 300 to 900 of Niveau10 at a fixed frame time, so that every
+# run (throttled or not, either build) times the same states of the level.
+FIRST_MEASURED_FRAME = 300
 
 
 class CannotMeasure(Exception):
@@ -211,35 +219,41 @@ class Page:
         self.page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         self.wait("the start screen gone", "document.getElementById('depart').hidden", 10)
 
-    def record(self, frames):
-        self.page.evaluate("furtifClock.frames = []; furtifClock.recording = true")
-        self.wait(f"{frames} frames", f"furtifClock.frames.length >= {frames}", 30 + frames * 0.2)
-        return self.page.evaluate("furtifClock.recording = false, furtifClock.frames")
+    def record(self, first, frames):
+        """The times of the game's frames first to first + frames (counted from the first one)."""
+        if self.page.evaluate("furtifClock.count") >= first:
+            raise CannotMeasure(f"the page was past frame {first} before the measure could start")
+        self.page.evaluate(f"furtifClock.frames = []; furtifClock.from = {first}; furtifClock.to = {first + frames}")
+        self.wait(f"frames {first} to {first + frames}", f"furtifClock.count >= {first + frames}", 60 + frames * 0.2)
+        return self.page.evaluate("furtifClock.frames")
+
+
+def level_frames(options, rate):
+    """Niveau10's frames FIRST_MEASURED_FRAME on, in a page of its own, under a CPU throttle of `rate`."""
+    page = Page(options.site, options.pixel_ratio)
+    try:
+        page.open("?scene=Niveau10&seed=1&dt=0.0166667")
+        page.page.call("Emulation.setCPUThrottlingRate", rate=rate)
+        page.dismiss_start_screen()
+        stats = frame_stats(page.record(FIRST_MEASURED_FRAME, options.frames))
+        stats["seen"] = page.page.evaluate(
+            "(() => { const w = JSON.parse(window.furtif.dump()); return [w.scene.name, w.frames]; })()")
+        return stats
+    finally:
+        page.close()
 
 
 def frames_rows(options):
-    print("perf: Niveau10 in Chromium", file=sys.stderr)
-    page = Page(options.site, options.pixel_ratio)
-    try:
-        page.open("?scene=Niveau10&seed=1")
-        page.dismiss_start_screen()
-        time.sleep(3)  # the wasm's optimised tier, the level's first look around
-        plain = frame_stats(page.record(options.frames))
-        page.page.call("Emulation.setCPUThrottlingRate", rate=4)
-        time.sleep(2)
-        throttled = frame_stats(page.record(options.frames))
-        page.page.call("Emulation.setCPUThrottlingRate", rate=1)
-        seen = page.page.evaluate(
-            "(() => { const w = JSON.parse(window.furtif.dump()); return [w.scene.name, w.frames, w.time]; })()")
-    finally:
-        page.close()
     rows = []
-    for label, stats, target in (("", plain, None), (", CPU throttled 4×", throttled, FRAME_TARGET_MS)):
+    for rate, label, target in ((1, "", None), (4, ", CPU throttled 4×", FRAME_TARGET_MS)):
+        print(f"perf: Niveau10 in Chromium, CPU throttle {rate}x", file=sys.stderr)
+        stats = level_frames(options, rate)
         value = (f"frame {stats['work_median']:.1f} ms (p95 {stats['work_p95']:.1f}); "
-                 f"between frames {stats['gap_median']:.1f} ms (p95 {stats['gap_p95']:.1f}); {stats['count']} frames")
+                 f"between frames {stats['gap_median']:.1f} ms (p95 {stats['gap_p95']:.1f})")
         rows.append(Row(f"Niveau10 in Chromium{label}", f"<= {target} ms" if target else "—", value,
                         stats["work_median"] <= target if target else None,
-                        note=f"at the end: {seen[0]}, frame {seen[1]}, {seen[2]:.0f} s of game time"))
+                        note=f"game frames {FIRST_MEASURED_FRAME} to {FIRST_MEASURED_FRAME + options.frames}; "
+                             f"then {stats['seen'][0]} at frame {stats['seen'][1]}"))
     return rows
 
 
