@@ -83,6 +83,37 @@ TEST_F(UiScene, ResizedScreenKeepsAnchoredPositions) {
   EXPECT_EQ(band.worldRect(), (Rect{20, 390, 960, 100}));
 }
 
+// A dialog never shown before the resize: its button, placed by its position, keeps its offset
+// from the centre, and one placed by an anchored position keeps its corner.
+TEST(UiResize, ElementsFirstShownAfterAResizeStandWhereTheirPlaceSays) {
+  test::TestWorld w;
+  const auto file = test::writeFile(w.folder, "dialog.json", R"({"objects": [
+    {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceHeight": 360}}], "children": [
+      {"name": "Dialog", "active": false, "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}],
+       "children": [
+        {"name": "Yes", "position": [-130, -60, 0], "components": [{"type": "RectTransform"}]},
+        {"name": "Close", "components": [
+          {"type": "RectTransform", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-50, -20]}}]}]}]}]})");
+  w->screen().width = 1280;
+  w->screen().height = 720;
+  w->loadSceneFileNow(file);
+  w.run(1);
+  w->screen().width = 640;
+  w->screen().height = 1280;
+  w.run(1);
+  w->find("Canvas/Dialog")->setActive(true);
+  w.run(1);
+  // 640 x 1280 pixels at 2 pixels per unit (the width decides): a 320 x 640 canvas.
+  expectNear(Vector2(w->find("Canvas/Dialog/Yes")->transform().position()), {320 - 260, 640 - 120});
+  expectNear(Vector2(w->find("Canvas/Dialog/Close")->transform().position()), {640 - 100, 1280 - 40});
+  w->screen().width = 1280;
+  w->screen().height = 720;
+  w.run(1);
+  expectNear(Vector2(w->find("Canvas/Dialog/Yes")->transform().position()), {640 - 260, 360 - 120});
+  expectNear(Vector2(w->find("Canvas/Dialog/Close")->transform().position()), {1280 - 100, 720 - 40});
+}
+
 TEST_F(UiScene, GraphicsTextsAndSpritesComeFromTheSceneFile) {
   auto& image = at<Image>("Canvas/Corner");
   ASSERT_TRUE(image.sprite);
