@@ -129,27 +129,53 @@ WEAPONS = [("knife", "Knif", "couteau"), ("gun", "Gun", "gun"), ("mitraillette",
            ("silencieux", "Silencieux", "silencieux")]
 PLAYER = ("Player", "PlayerBehavior")
 TOP_LEFT = dict(anchorMin=[0, 1], anchorMax=[0, 1])
+BOTTOM_LEFT = dict(anchorMin=[0, 0], anchorMax=[0, 0])
 
 
 def button(op, arg=None, target=("Manager", "GameManager")):
     return button_component(call(target[0], target[1], op, arg))
 
 
+# The weapon row: seven slots 100 units apart on the desktop's 1280-unit-wide canvas. The gap
+# follows the screen's width (80 units plus 1/64 of the width), so the row still fits a canvas
+# 640 units wide; on a screen taller than 720 units the row rises by ROW_LIFT of the extra
+# height, which clears the knob and the fist on a phone held upright.
+ROW_Y = 70
+ROW_GAP = 80
+ROW_GAP_SHARE = 1 / 64
+ROW_LIFT = 0.39
+REFERENCE_HEIGHT = 720
+
+
+def weapon_row(name, slots):
+    """A row stretched across the screen whose slots, (name, size, components, active) in the
+    order of WEAPONS, spread with its width."""
+    lifted = dict(anchorMin=[0, ROW_LIFT], anchorMax=[1, ROW_LIFT], sizeDelta=[0, 100],
+                  anchoredPosition=[0, ROW_Y - ROW_LIFT * REFERENCE_HEIGHT])
+    children = []
+    for i, (slot_name, size, components, active) in enumerate(slots):
+        column = i - (len(slots) - 1) // 2
+        share = 0.5 + column * ROW_GAP_SHARE
+        place = rt(anchorMin=[share, 0.5], anchorMax=[share, 0.5], anchoredPosition=[column * ROW_GAP, 0],
+                   sizeDelta=size)
+        children.append(obj(slot_name, [place] + components, active=active))
+    return obj(name, [rt(**lifted)], children)
+
+
 def hud():
     """The game view's canvas: score, pause, weapon selector, attack button, revive offer."""
-    bottom = dict(anchorMin=[0.5, 0], anchorMax=[0.5, 0])
     corner = dict(anchorMin=[1, 0], anchorMax=[1, 0])
+    # The score's text starts 10 units in from the left edge and its box holds six digits; a
+    # kill's pop scales it about the box's right end, 160 units in.
+    score = dict(pivot=[1, 0.5], sizeDelta=[150, 60], **TOP_LEFT)
     children = [
-        obj("ScoreBG", [rt(anchoredPosition=[162, -48], sizeDelta=[300, 60], **TOP_LEFT),
-                        text("0", 36, color=[0, 0, 0, 0.6], alignment=3)]),
-        obj("Score", [rt(anchoredPosition=[160, -46], sizeDelta=[300, 60], **TOP_LEFT), text("0", 36, alignment=3)]),
+        obj("ScoreBG", [rt(anchoredPosition=[162, -48], **score), text("0", 36, color=[0, 0, 0, 0.6], alignment=3)]),
+        obj("Score", [rt(anchoredPosition=[160, -46], **score), text("0", 36, alignment=3)]),
         menu_hud.level_pause_button("Menu"),
-        obj("Selectors", [rt(anchoredPosition=[0, 70], sizeDelta=[700, 100], **bottom)],
-            [obj("Sel_" + w[0], [rt(anchoredPosition=[i * 100 - 300, 0], sizeDelta=[96, 96]), image("selecteur_" + w[2])],
-                 active=(w[0] == "knife")) for i, w in enumerate(WEAPONS)]),
-        obj("Images", [rt(anchoredPosition=[0, 70], sizeDelta=[700, 100], **bottom)],
-            [obj("Img_" + w[0], [rt(anchoredPosition=[i * 100 - 300, 0], sizeDelta=[88, 44]), image(w[2]),
-                                 button("SetWeapon", i, PLAYER)]) for i, w in enumerate(WEAPONS)]),
+        weapon_row("Selectors", [("Sel_" + w[0], [96, 96], [image("selecteur_" + w[2])], w[0] == "knife")
+                                 for w in WEAPONS]),
+        weapon_row("Images", [("Img_" + w[0], [88, 44], [image(w[2]), button("SetWeapon", i, PLAYER)], True)
+                              for i, w in enumerate(WEAPONS)]),
         obj("Summary", [rt(anchoredPosition=[-90, 70], sizeDelta=[100, 100], **corner), button("Select")],
             [obj("AllSelector", [rt(sizeDelta=[96, 96]), image("selecteur_couteau")], active=False),
              obj("ImageSelector", [rt(sizeDelta=[88, 44]), image("couteau")], active=False)]),
@@ -159,21 +185,23 @@ def hud():
                                button("Restart")], active=False),
         obj("RestartPub", [rt(anchoredPosition=[0, -20], sizeDelta=[96, 96]), image("playVideo"), button("PlayPub")],
             active=False),
-        obj("TextPub", [rt(anchoredPosition=[0, -100], sizeDelta=[700, 50]),
+        obj("TextPub", [rt(anchoredPosition=[0, -100], sizeDelta=[600, 50]),
                         text("Regarde une vidéo pour continuer", 28)], active=False),
-        obj("Erreur", [rt(anchoredPosition=[0, 200], sizeDelta=[700, 50]),
+        # As wide as the narrowest canvas: the message needs 633 units on one line.
+        obj("Erreur", [rt(anchoredPosition=[0, 200], sizeDelta=[640, 50]),
                        text("Pas de connexion : la vidéo n'a pas pu être montrée", 24, color=[1, 0.4, 0.3, 1])],
             active=False),
     ]
-    return obj("HUD", [{"type": "Canvas", "fields": {"referenceHeight": 720}}], children)
+    return obj("HUD", [{"type": "Canvas", "fields": {"referenceHeight": REFERENCE_HEIGHT}}], children)
 
 
 def controls():
-    """The joystick's canvas."""
+    """The joystick's canvas; the knob rests 160 units in from the lower-left corner."""
     return obj("Controls", [{"type": "Canvas", "fields": {"referenceHeight": 720, "sortingOrder": 2}}], [
-        obj("KnobBackground", [rt(anchoredPosition=[-480, -200], sizeDelta=[220, 220]),
+        obj("KnobBackground", [rt(anchoredPosition=[160, 160], sizeDelta=[220, 220], **BOTTOM_LEFT),
                                image("knob_background", color=[1, 1, 1, 0.7])]),
-        obj("Knob", [rt(anchoredPosition=[-480, -200], sizeDelta=[110, 110]), image("knob", color=[1, 1, 1, 0.85]),
+        obj("Knob", [rt(anchoredPosition=[160, 160], sizeDelta=[110, 110], **BOTTOM_LEFT),
+                     image("knob", color=[1, 1, 1, 0.85]),
                      {"type": "LeftJoystick", "fields": {"KnobBackground": "Controls/KnobBackground",
                                                          "knobBackgroundFollowKnob": False}}])])
 
