@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/AssetsFolder.h"
@@ -56,6 +57,16 @@ std::string pageConnectivityUrl() {
   return url;
 }
 
+// The page hears that the game cannot start as of any end on an error: emscripten's abort,
+// which hands the reason to the page's Module.onAbort.
+int cannotStart(int status, const std::ostringstream& fault) {
+  std::string reason = fault.str();
+  while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+  std::cerr << reason << std::endl;
+  EM_ASM({ abort(UTF8ToString($0)); }, reason.c_str());
+  return status;
+}
+
 bool runFrame(furtif::front::PlaySession& session) {
   const bool more = session.frame();
   if (!firstFrameRun) {
@@ -88,15 +99,17 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    std::ostringstream fault;
+    return app.exit(e, std::cout, fault) == 0 ? 0 : cannotStart(2, fault);
   }
 
   try {
     play.settings = furtif::loadGameSettings(play.assets / "settings.json",
                                              connectivityUrl.empty() ? pageConnectivityUrl() : connectivityUrl);
   } catch (const furtif::SettingsError& e) {
-    std::cerr << "furtif: " << e.what() << '\n';
-    return 2;
+    std::ostringstream fault;
+    fault << "furtif: " << e.what();
+    return cannotStart(2, fault);
   }
   furtif::setSpriteFolder(play.assets / "sprites");
   furtif::navmesh_cache::setProcessFolder(navMeshFolder);
@@ -105,7 +118,9 @@ int main(int argc, char** argv) {
   try {
     session = std::make_shared<furtif::front::PlaySession>(play, std::cerr);
   } catch (...) {
-    return furtif::reportFailure(std::cerr);
+    std::ostringstream fault;
+    const int status = furtif::reportFailure(fault);
+    return cannotStart(status, fault);
   }
   liveSession = session.get();
   furtif::front::runFrameLoop([session] { return runFrame(*session); }, 0.0, [] { liveSession = nullptr; });

@@ -12,6 +12,17 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "FURTIF_WEB needs emscripten's toolchain: configure with the `web` preset")
 endif()
 
+# emcc needs its writable cache and the node modules its tools load (the prefix's web-env.sh);
+# what configure saw goes with every compile and link, so a build started from a shell that did
+# not source web-env.sh still works.
+if(NOT DEFINED ENV{NODE_PATH} OR NOT DEFINED ENV{EM_CACHE})
+  message(FATAL_ERROR "EM_CACHE and NODE_PATH are unset: `source ${FURTIF_WEB_PREFIX}/web-env.sh` first")
+endif()
+set(FURTIF_EMCC_ENVIRONMENT ${CMAKE_COMMAND} -E env "EM_CACHE=$ENV{EM_CACHE}" "EM_FROZEN_CACHE=$ENV{EM_FROZEN_CACHE}"
+  "NODE_PATH=$ENV{NODE_PATH}")
+set(CMAKE_CXX_COMPILER_LAUNCHER ${FURTIF_EMCC_ENVIRONMENT})
+set(CMAKE_CXX_LINKER_LAUNCHER ${FURTIF_EMCC_ENVIRONMENT})
+
 # Exceptions are off by default in emscripten; the game throws and catches (bad files, bad input).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -77,3 +77,13 @@ if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/web)
   endforeach()
   add_custom_target(furtif_site_page ALL DEPENDS ${FURTIF_SITE_PAGE_FILES})
 endif()
+
+# The service worker's list of the site's files, written once the rest of the site is: a plain
+# build leaves a site that keeps itself offline.
+add_custom_target(furtif_site_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${FURTIF_SITE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorkerFiles.cmake
+  COMMENT "Listing the site's files for its service worker" VERBATIM)
+add_dependencies(furtif_site_worker furtif_web)
+if(TARGET furtif_site_page)
+  add_dependencies(furtif_site_worker furtif_site_page)
+endif()

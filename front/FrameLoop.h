@@ -15,7 +15,8 @@ using FrameStep = std::function<bool()>;
 // lasts at least (0: no cap); the browser paces on the display's frames instead. Whatever the
 // two callables use must outlive the loop: in a browser that is past the caller's return, so
 // the state they hold lives on the heap. An exception from either ends the loop: the desktop
-// passes it on to the caller, the browser prints it and stops.
+// passes it on to the caller; the browser prints it and ends the program as emscripten's abort
+// does, which tells the page (Module.onAbort) why.
 void runFrameLoop(FrameStep step, double period, std::function<void()> finished);
 
 }  // namespace furtif::front

@@ -93,8 +93,6 @@ for f in index.html furtif.js furtif.wasm furtif.data; do
     exit 1
   fi
 done
-# The service worker's list of files and the build's name, from what the build wrote.
-cmake -DSITE="$site" -P cmake/WebServiceWorkerFiles.cmake
 echo "web: the site is in $site ($(du -sh "$site" | cut -f1))"
 
 case "$mode" in

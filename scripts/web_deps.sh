@@ -72,23 +72,14 @@ log() { echo "web-deps: $*" >&2; }
 die() { log "error: $*"; exit 1; }
 
 usage() {
-  sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
 }
-
-check=false
-rebuild=false
-for arg in "$@"; do
-  case "$arg" in
-    --check) check=true ;;
-    --rebuild) rebuild=true ;;
-    -h|--help) usage; exit 0 ;;
-    *) usage; die "unknown argument '$arg'" ;;
-  esac
-done
 
 script_path="$(readlink -f "${BASH_SOURCE[0]}")"
 script_dir="$(dirname "$script_path")"
-root="${FURTIF_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/furtif-web}"
+# A CI runner may start us without HOME: the account's home is the same folder.
+home="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+root="${FURTIF_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/furtif-web}"
 jobs="${FURTIF_WEB_JOBS:-$(nproc)}"
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "FURTIF_WEB_JOBS must be a positive number, not '$jobs'"
 [[ "$root" = /* ]] || die "the cache root must be an absolute path, not '$root'"
@@ -124,6 +115,7 @@ emscripten_version() {
 }
 
 cache_key() {
+  local entry
   {
     printf 'source %s\n' "${sources[@]}"
     for entry in "${header_libraries[@]}"; do echo "header ${entry#* } $(package_version "${entry#* }")"; done
@@ -135,12 +127,17 @@ cache_key() {
 
 # The emscripten package ships a frozen, read-only cache of its own libraries; ours is writable
 # and shared by every prefix, and emscripten builds into it what it needs on first use.
+# Every emcc checks that the cache matches its version under the cache's lock, which parallel
+# compiles then queue for: one check here (it clears a cache of another version), none after.
 setup_emscripten_environment() {
   export EM_CACHE="$root/emcache"
   export EM_FROZEN_CACHE=
   export NODE_PATH=/usr/share/nodejs
   export EMCC_CORES="$jobs"
   mkdir -p "$EM_CACHE"
+  unset EMCC_SKIP_SANITY_CHECK
+  emcc -print-search-dirs > /dev/null || die "emcc does not run (is emscripten installed?)"
+  export EMCC_SKIP_SANITY_CHECK=1
 }
 
 # ---- sources -------------------------------------------------------------------------------------
@@ -264,8 +261,8 @@ fetch_sources() {
     sums="$(source_checksums "$package" "$version")"
     if [ -z "$sums" ]; then
       served="$(apt-cache "${apt_options[@]}" showsrc --only-source "$package" 2>/dev/null \
-        | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ')"
-      die "source package $package $version is not served by the configured archives (served: ${served:-none}); update the pin in scripts/web_deps.sh"
+        | sed -n 's/^Version: //p' | sort -u | paste -sd' ')"
+      die "source package $package $version is not served by the configured archives (served: ${served:-none}; see $apt_dir/update.log); update the pin in scripts/web_deps.sh"
     fi
     if ! verify_source_files "$sums"; then
       log "fetching $package $version"
@@ -303,7 +300,7 @@ unpack() {
   local package="$1" entry version dsc
   for entry in "${sources[@]}"; do [ "${entry% *}" = "$package" ] && version="${entry#* }"; done
   dsc="${package}_${version#*:}.dsc"
-  dpkg-source --no-copy -x "$source_dir/$dsc" "$work/src/$package" >> "$work/logs/$package.log" 2>&1 \
+  dpkg-source --no-copy -x "$source_dir/$dsc" "$work/src/$package" >&2 \
     || die "dpkg-source could not unpack $dsc (see the log above)"
   echo "$work/src/$package"
 }
@@ -351,7 +348,8 @@ build_sdl2() {
   configure_cmake "$source" "$build" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
     -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
-    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_CCACHE=OFF
+    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_DISKAUDIO=OFF \
+    -DSDL_CCACHE=OFF
   compile "$build"
   install_all "$build"
 }
@@ -432,22 +430,44 @@ copy_header_libraries() {
   done
 }
 
-# Runs one step with its output in its own log; on failure shows the log's end and keeps it.
+# Runs one step with its output in its own log, kept in $root/logs/; on failure shows its end.
 # The subshell keeps errexit on inside the step (an `if` around it would turn it off).
 step() {
   local name="$1" started=$SECONDS status; shift
   log "building $name"
   set +e
-  (set -e; "$@") >> "$work/logs/$name.log" 2>&1
+  (set -e; "$@") > "$root/logs/$name.log" 2>&1
   status=$?
   set -e
   if [ "$status" -ne 0 ]; then
-    mkdir -p "$root/logs"
-    cp "$work/logs/$name.log" "$root/logs/$name.log"
     tail -n 30 "$root/logs/$name.log" >&2
     die "$name failed; full log: $root/logs/$name.log"
   fi
   log "built $name in $((SECONDS - started)) s"
+}
+
+# SDL's configure runs some three hundred checks one after another, each a compile and a link:
+# the libraries that do not need SDL build beside it with one job less, so the two lanes keep to
+# the job count; SDL's own add-ons follow.
+build_libraries() {
+  local sdl_lane other_lane failed=false
+  (step libsdl2 build_sdl2) &
+  sdl_lane=$!
+  (
+    if [ "$jobs" -gt 1 ]; then jobs=$((jobs - 1)); fi
+    step zlib build_zlib
+    step freetype build_freetype
+    step bullet build_bullet
+    step recastnavigation build_recastnavigation
+    step double-conversion build_double_conversion
+    step sqlite3 build_sqlite3
+  ) &
+  other_lane=$!
+  wait "$sdl_lane" || failed=true
+  wait "$other_lane" || failed=true
+  if $failed; then die "the build of the prefix failed"; fi
+  step libsdl2-ttf build_sdl2_ttf
+  step libsdl2-mixer build_sdl2_mixer
 }
 
 verify_layout() {
@@ -468,15 +488,18 @@ write_environment() {
     printf 'export EM_CACHE=%q\n' "$EM_CACHE"
     echo "export EM_FROZEN_CACHE="
     echo "export NODE_PATH=/usr/share/nodejs"
+    echo "# scripts/web_deps.sh checked this cache against the installed emscripten when it ran."
+    echo "export EMCC_SKIP_SANITY_CHECK=1"
   } > "$out"
 }
 
 write_build_info() {
+  local entry
   {
     echo "key $key"
     printf 'source %s\n' "${sources[@]}"
     for entry in "${header_libraries[@]}"; do echo "header ${entry% *} ${entry#* } $(package_version "${entry#* }")"; done
-    echo "emscripten $(package_version emscripten)"
+    echo "emscripten $(emscripten_version)"
     echo "c flags: $c_flags $release_flags"
     echo "c++ flags: $cxx_flags $release_flags"
     echo "sqlite: $sqlite_defines"
@@ -486,20 +509,13 @@ write_build_info() {
 build_prefix() {
   work="$(mktemp -d "$root/tmp/build-$key.XXXXXX")"
   stage="$work/stage"
-  mkdir -p "$work/logs" "$work/src" "$work/build" "$stage$prefix/include" "$stage$prefix/lib"
+  mkdir -p "$work/src" "$work/build" "$stage$prefix/include" "$stage$prefix/lib"
   trap 'rm -rf "$work"' EXIT
   local started=$SECONDS
   fetch_sources
   warn_on_desktop_drift
-  step zlib build_zlib
-  step freetype build_freetype
-  step libsdl2 build_sdl2
-  step libsdl2-ttf build_sdl2_ttf
-  step libsdl2-mixer build_sdl2_mixer
-  step bullet build_bullet
-  step recastnavigation build_recastnavigation
-  step double-conversion build_double_conversion
-  step sqlite3 build_sqlite3
+  mkdir -p "$root/logs"
+  build_libraries
   copy_header_libraries
   # Only the archives and headers are the prefix: tools and manuals have no use here.
   rm -rf "$stage$prefix/bin" "$stage$prefix/share"
@@ -511,18 +527,6 @@ build_prefix() {
   rm -rf "$prefix.old" "$work"
   trap - EXIT
   log "built $prefix in $((SECONDS - started)) s"
-}
-
-# Keeps the three most recently used prefixes.
-prune_old_prefixes() {
-  local old kept=0
-  while read -r old; do
-    kept=$((kept + 1))
-    if [ "$old" = "$prefix" ] || [ "$kept" -le 3 ]; then continue; fi
-    log "removing the old prefix $old"
-    rm -rf "$old"
-  done < <(find "$root" -maxdepth 1 -name 'deps-*' ! -name '*.old' -type d -printf '%T@ %p\n' \
-    | sort -rn | cut -d' ' -f2-)
 }
 
 # Links one call into every archive, by full path as the game links them, and runs it in node.
@@ -558,6 +562,15 @@ run_check() {
 }
 
 main() {
+  local check=false rebuild=false arg
+  for arg in "$@"; do
+    case "$arg" in
+      --check) check=true ;;
+      --rebuild) rebuild=true ;;
+      -h|--help) usage; exit 0 ;;
+      *) usage; die "unknown argument '$arg'" ;;
+    esac
+  done
   install_missing_packages
   mkdir -p "$root/tmp"
   setup_emscripten_environment
@@ -566,7 +579,6 @@ main() {
 
   if [ -d "$prefix" ] && ! $rebuild; then
     log "reusing $prefix"
-    touch "$prefix" 2>/dev/null || true
   else
     exec 9> "$root/lock"
     if ! flock -n 9; then
@@ -578,9 +590,9 @@ main() {
       log "reusing $prefix"
     else
       # Holding the lock, no other build is running: what is left in tmp/ was interrupted.
+      # Older prefixes stay: a game build elsewhere may still name one.
       rm -rf "$root"/tmp/build-*
       build_prefix
-      prune_old_prefixes
     fi
     flock -u 9
   fi
@@ -589,4 +601,5 @@ main() {
   echo "$prefix"
 }
 
-main
+# Sourcing the file (to try one of its functions) builds nothing.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

@@ -36,8 +36,7 @@ float Canvas::effectiveScaleFactor() const {
   const float width = static_cast<float>(world().screen().width);
   const float height = static_cast<float>(world().screen().height);
   if (referenceHeight > 0.0f && height > 0.0f) {
-    const float minimumWidth = minimumWidthShare * referenceHeight;
-    if (width > 0.0f && width < minimumWidth * height / referenceHeight) return width / minimumWidth;
+    if (width > 0.0f && width < height) return width / referenceHeight;
     return height / referenceHeight;
   }
   return scaleFactor > 0.0f ? scaleFactor : 1.0f;

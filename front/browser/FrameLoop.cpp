@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace furtif::front {
 
@@ -22,18 +23,27 @@ std::unique_ptr<RunningLoop>& running() {
   return loop;
 }
 
+// The page hears of a fault as of any end of the program on an error: emscripten's abort, which
+// calls the page's Module.onAbort with the reason.
+void abortPage(const std::string& fault) {
+  std::cerr << "furtif: the game stopped: " << fault << std::endl;
+  EM_ASM({ abort(UTF8ToString($0)); }, fault.c_str());
+}
+
 void stop(const char* fault) {
   emscripten_cancel_main_loop();
   // The step has returned: the loop's state goes at the end of this call.
   std::unique_ptr<RunningLoop> loop = std::move(running());
   if (fault) {
-    std::cerr << "furtif: the game stopped: " << fault << '\n';
+    loop.reset();
+    abortPage(fault);
     return;
   }
   try {
     if (loop->finished) loop->finished();
   } catch (const std::exception& e) {
-    std::cerr << "furtif: the game stopped: " << e.what() << '\n';
+    loop.reset();
+    abortPage(e.what());
   }
 }
 

@@ -21,11 +21,11 @@ class Canvas : public Component {
   // Screen pixels per canvas unit. Ignored while referenceHeight is set.
   float scaleFactor = 1.0f;
   // When above 0, the scale factor follows the screen: screen height / referenceHeight, so the
-  // canvas is referenceHeight units high; on a screen narrower than that would leave room
-  // for (a phone held upright), the width decides instead and the canvas is
-  // minimumWidthShare x referenceHeight units wide, so layouts made for landscape still fit.
+  // canvas is referenceHeight units high; on a screen narrower than it is high (a phone held
+  // upright) the width decides instead and the canvas is referenceHeight units wide: a phone
+  // shows the UI at one size whichever way it is held, and layouts made for landscape fit
+  // across it.
   float referenceHeight = 0.0f;
-  static constexpr float minimumWidthShare = 8.0f / 9.0f;
   // Canvases are drawn in ascending order (later ones on top), ties in creation order.
   int sortingOrder = 0;
 

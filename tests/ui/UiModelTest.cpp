@@ -320,6 +320,35 @@ TEST(UiSprites, NotAPngIsAnErrorNamingTheFile) {
 namespace furtif {
 namespace {
 
+// A canvas 360 units high; on a screen narrower than it is high the width decides instead, so an
+// upright phone shows the UI at the size it shows held sideways.
+TEST(UiCanvas, ScaleFollowsTheHeightUnlessTheScreenIsTooNarrowForTheLayout) {
+  test::TestWorld w;
+  const auto file = test::writeFile(w.folder, "canvas.json", R"({
+    "objects": [{"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceHeight": 360}}],
+      "children": [{"name": "Corner", "components": [{"type": "RectTransform", "fields": {
+        "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [40, 30], "anchoredPosition": [10, 20]}}]}]}]})");
+  w->loadSceneFileNow(file);
+  struct Case {
+    int width, height;
+    float factor;
+  };
+  for (const Case& c : {Case{1280, 720, 2.0f}, Case{640, 480, 480.0f / 360.0f}, Case{500, 500, 500.0f / 360.0f},
+                        Case{340, 360, 340.0f / 360.0f}, Case{720, 1280, 2.0f}, Case{1071, 2379, 1071.0f / 360.0f},
+                        Case{2379, 1071, 1071.0f / 360.0f}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    w->screen().width = c.width;
+    w->screen().height = c.height;
+    w.run(1);
+    const Canvas& canvas = *w->find("Canvas")->getComponent<Canvas>();
+    EXPECT_FLOAT_EQ(canvas.effectiveScaleFactor(), c.factor);
+    expectNear(canvas.sizeDelta(), Vector2(c.width, c.height) / c.factor);
+    EXPECT_GE(std::min(canvas.sizeDelta().x, canvas.sizeDelta().y), 360.0f - 1e-2f);
+    // The corner stays 10 x 20 units in from the lower left, whatever the scale.
+    expectNear(Vector2(w->find("Canvas/Corner")->transform().position()), Vector2(10, 20) * c.factor);
+  }
+}
+
 TEST(UiTemplates, InstantiatedControlsPointIntoTheirCopy) {
   test::TestWorld w;
   const auto file = test::writeFile(w.folder, "dialog.json", R"({

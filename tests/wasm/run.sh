@@ -44,6 +44,16 @@ store_sources=(engine/prefs/Preferences.cpp engine/prefs/StoreConnection.cpp eng
   --pre-js "$root/engine/prefs/BrowserFlusher.pre.js" --pre-js "$root/tests/wasm/store_harness.pre.js" \
   -o "$out/store_test.js"
 
+# The same store in a page of its own, for Chromium (browser_store_check.py).
+page_sources=(engine/prefs/Preferences.cpp engine/prefs/StoreConnection.cpp engine/prefs/WriteJournal.cpp
+  engine/prefs/JournalApplier.cpp engine/prefs/BrowserFlusher.cpp tests/wasm/BrowserStorePage.cpp)
+mkdir -p "$out/site"
+# shellcheck disable=SC2046
+em++ -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web $(objects "${page_sources[@]}") \
+  "$prefix/lib/libsqlite3.a" "$prefix/lib/libz.a" -lidbfs.js --js-library "$root/engine/prefs/BrowserFlusher.lib.js" \
+  --pre-js "$root/engine/prefs/BrowserFlusher.pre.js" -o "$out/site/store_page.js"
+cp "$root/tests/wasm/store_page.html" "$out/site/"
+
 fetch_sources=(engine/web/BrowserFetch.cpp tests/wasm/BrowserFetchNodeTest.cpp)
 # shellcheck disable=SC2046
 "${link[@]}" $(objects "${fetch_sources[@]}") --pre-js "$root/tests/wasm/fetch_server.pre.js" -o "$out/fetch_test.js"
@@ -64,5 +74,11 @@ for seed in 1 2 3 4 5 6; do
   run env FURTIF_TEST_SNAPSHOT="$snapshot" node "$out/store_test.js" reload-cycle "$seed"
 done
 rm -rf "$(dirname "$snapshot")"
+# IndexedDB itself: Chromium closed and killed between loads of one profile.
+if command -v chromium > /dev/null; then
+  run /usr/bin/python3 "$root/tests/wasm/browser_store_check.py" "$out/site"
+else
+  echo "run.sh: no chromium here; the IndexedDB check did not run"
+fi
 
 exit $failed
