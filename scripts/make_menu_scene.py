@@ -40,7 +40,7 @@ def backdrop():
 
 
 def title(value):
-    return label("Titre", value, 0, 272, 400, 90, 104, INK)
+    return label("Titre", value, 0, 272, 370, 76, 104, INK)
 
 
 def subtitle(value):
@@ -48,8 +48,9 @@ def subtitle(value):
 
 
 def score_label():
-    return obj("Score", [rt(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], anchoredPosition=[-32, -24],
-                            sizeDelta=[260, 48]), text("SCORE : 0", 30, GOLD, alignment=5)])
+    """Top right, above the title's letters even where the screen is no wider than high."""
+    return obj("Score", [rt(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], anchoredPosition=[-32, -12],
+                            sizeDelta=[260, 36]), text("SCORE : 0", 30, GOLD, alignment=5)])
 
 
 ARENA_SCENE = "Arene"
@@ -201,7 +202,7 @@ def main_menu():
 
 def legacy_score():
     corner = dict(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1])
-    return obj("Score", [rt(anchoredPosition=[-32, -20], sizeDelta=[300, 90], **corner)], [
+    return obj("Score", [rt(anchoredPosition=[-32, -20], sizeDelta=[140, 90], **corner)], [
         obj("Titre", [rt(anchorMin=[0, 1], anchorMax=[1, 1], pivot=[0.5, 1], sizeDelta=[0, 30], anchoredPosition=[0, 0]),
                       text("SCORE", 20, MUTED, alignment=2)]),
         obj("Valeur", [rt(anchorMin=[0, 0], anchorMax=[1, 0], pivot=[0.5, 0], sizeDelta=[0, 56], anchoredPosition=[0, 0]),

@@ -605,7 +605,7 @@ Json TiledMapImporter::ambientSound() const {
 }
 
 // The level's title, top centre over the game view; its box (the longest title needs 287 units)
-// leaves the score and the pause button room on a canvas 640 units wide.
+// leaves the score and the pause button room on the narrowest canvas, 720 units wide.
 Json TiledMapImporter::title() const {
   const Json rect = {{"type", "RectTransform"},
                      {"fields", {{"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"anchoredPosition", {0, -36}},

@@ -129,41 +129,21 @@ WEAPONS = [("knife", "Knif", "couteau"), ("gun", "Gun", "gun"), ("mitraillette",
            ("silencieux", "Silencieux", "silencieux")]
 PLAYER = ("Player", "PlayerBehavior")
 TOP_LEFT = dict(anchorMin=[0, 1], anchorMax=[0, 1])
-BOTTOM_LEFT = dict(anchorMin=[0, 0], anchorMax=[0, 0])
 
 
 def button(op, arg=None, target=("Manager", "GameManager")):
     return button_component(call(target[0], target[1], op, arg))
 
 
-# The weapon row: seven slots 100 units apart on the desktop's 1280-unit-wide canvas. The gap
-# follows the screen's width (80 units plus 1/64 of the width), so the row still fits a canvas
-# 640 units wide; on a screen taller than 720 units the row rises by ROW_LIFT of the extra
-# height, which clears the knob and the fist on a phone held upright.
-ROW_Y = 70
-ROW_GAP = 80
-ROW_GAP_SHARE = 1 / 64
-ROW_LIFT = 0.39
+# On a screen taller than 720 units (a phone held upright) the knob's resting place rises by
+# KNOB_LIFT of the extra height, over the weapon row along the bottom.
+KNOB_LIFT = 0.2
 REFERENCE_HEIGHT = 720
-
-
-def weapon_row(name, slots):
-    """A row stretched across the screen whose slots, (name, size, components, active) in the
-    order of WEAPONS, spread with its width."""
-    lifted = dict(anchorMin=[0, ROW_LIFT], anchorMax=[1, ROW_LIFT], sizeDelta=[0, 100],
-                  anchoredPosition=[0, ROW_Y - ROW_LIFT * REFERENCE_HEIGHT])
-    children = []
-    for i, (slot_name, size, components, active) in enumerate(slots):
-        column = i - (len(slots) - 1) // 2
-        share = 0.5 + column * ROW_GAP_SHARE
-        place = rt(anchorMin=[share, 0.5], anchorMax=[share, 0.5], anchoredPosition=[column * ROW_GAP, 0],
-                   sizeDelta=size)
-        children.append(obj(slot_name, [place] + components, active=active))
-    return obj(name, [rt(**lifted)], children)
 
 
 def hud():
     """The game view's canvas: score, pause, weapon selector, attack button, revive offer."""
+    bottom = dict(anchorMin=[0.5, 0], anchorMax=[0.5, 0])
     corner = dict(anchorMin=[1, 0], anchorMax=[1, 0])
     # The score's text starts 10 units in from the left edge and its box holds six digits; a
     # kill's pop scales it about the box's right end, 160 units in.
@@ -172,13 +152,17 @@ def hud():
         obj("ScoreBG", [rt(anchoredPosition=[162, -48], **score), text("0", 36, color=[0, 0, 0, 0.6], alignment=3)]),
         obj("Score", [rt(anchoredPosition=[160, -46], **score), text("0", 36, alignment=3)]),
         menu_hud.level_pause_button("Menu"),
-        weapon_row("Selectors", [("Sel_" + w[0], [96, 96], [image("selecteur_" + w[2])], w[0] == "knife")
-                                 for w in WEAPONS]),
-        weapon_row("Images", [("Img_" + w[0], [88, 44], [image(w[2]), button("SetWeapon", i, PLAYER)], True)
-                              for i, w in enumerate(WEAPONS)]),
-        obj("Summary", [rt(anchoredPosition=[-90, 70], sizeDelta=[100, 100], **corner), button("Select")],
-            [obj("AllSelector", [rt(sizeDelta=[96, 96]), image("selecteur_couteau")], active=False),
-             obj("ImageSelector", [rt(sizeDelta=[88, 44]), image("couteau")], active=False)]),
+        obj("Selectors", [rt(anchoredPosition=[0, 70], sizeDelta=[700, 100], **bottom)],
+            [obj("Sel_" + w[0], [rt(anchoredPosition=[i * 100 - 300, 0], sizeDelta=[96, 96]), image("selecteur_" + w[2])],
+                 active=(w[0] == "knife")) for i, w in enumerate(WEAPONS)]),
+        obj("Images", [rt(anchoredPosition=[0, 70], sizeDelta=[700, 100], **bottom)],
+            [obj("Img_" + w[0], [rt(anchoredPosition=[i * 100 - 300, 0], sizeDelta=[88, 44]), image(w[2]),
+                                 button("SetWeapon", i, PLAYER)]) for i, w in enumerate(WEAPONS)]),
+        # The tap on the summary is its frame's, so while the row is open (the summary hidden)
+        # nothing there takes the taps meant for the row's last icons on a narrow screen.
+        obj("Summary", [rt(anchoredPosition=[-90, 70], sizeDelta=[100, 100], **corner)],
+            [obj("AllSelector", [rt(sizeDelta=[96, 96]), image("selecteur_couteau"), button("Select")], active=False),
+             obj("ImageSelector", [rt(sizeDelta=[88, 44]), image("couteau", raycastTarget=False)], active=False)]),
         obj("Attack", [rt(anchoredPosition=[-110, 220], sizeDelta=[130, 130], **corner),
                        image("attack", color=[1, 1, 1, 0.9]), button("HitButtonA", None, PLAYER)]),
         obj("RestartMessage", [rt(anchoredPosition=[0, 80], sizeDelta=[500, 70]), text("Recommencer ?", 40),
@@ -187,7 +171,7 @@ def hud():
             active=False),
         obj("TextPub", [rt(anchoredPosition=[0, -100], sizeDelta=[600, 50]),
                         text("Regarde une vidéo pour continuer", 28)], active=False),
-        # As wide as the narrowest canvas: the message needs 633 units on one line.
+        # The message needs 633 units on one line; the narrowest canvas (upright) is 720 wide.
         obj("Erreur", [rt(anchoredPosition=[0, 200], sizeDelta=[640, 50]),
                        text("Pas de connexion : la vidéo n'a pas pu être montrée", 24, color=[1, 0.4, 0.3, 1])],
             active=False),
@@ -196,11 +180,14 @@ def hud():
 
 
 def controls():
-    """The joystick's canvas; the knob rests 160 units in from the lower-left corner."""
+    """The joystick's canvas; the knob rests 160 units in from the left edge and, on the
+    desktop's screen, 160 up from the bottom."""
+    lower_left = dict(anchorMin=[0, KNOB_LIFT], anchorMax=[0, KNOB_LIFT])
+    rest = [160, round(160 - KNOB_LIFT * REFERENCE_HEIGHT)]
     return obj("Controls", [{"type": "Canvas", "fields": {"referenceHeight": 720, "sortingOrder": 2}}], [
-        obj("KnobBackground", [rt(anchoredPosition=[160, 160], sizeDelta=[220, 220], **BOTTOM_LEFT),
+        obj("KnobBackground", [rt(anchoredPosition=rest, sizeDelta=[220, 220], **lower_left),
                                image("knob_background", color=[1, 1, 1, 0.7])]),
-        obj("Knob", [rt(anchoredPosition=[160, 160], sizeDelta=[110, 110], **BOTTOM_LEFT),
+        obj("Knob", [rt(anchoredPosition=rest, sizeDelta=[110, 110], **lower_left),
                      image("knob", color=[1, 1, 1, 0.85]),
                      {"type": "LeftJoystick", "fields": {"KnobBackground": "Controls/KnobBackground",
                                                          "knobBackgroundFollowKnob": False}}])])

@@ -29,26 +29,22 @@ struct ScreenSize {
   const char* name;
   int width;
   int height;
-  // The sizes the layouts are made for keep neighbours apart too; in between, on screens about
-  // as wide as high, some still touch (docs/ui.md, "Screen sizes").
-  bool apart;
 };
 
 // A 412 x 915 CSS-pixel phone at a device pixel ratio of 2.6, both ways up, the desktop's
 // window, a wider one, and sizes in between (a square, and each way up with the other side
 // shorter).
-const ScreenSize kDesktop{"desktop", 1280, 720, true};
+const ScreenSize kDesktop{"desktop", 1280, 720};
 const std::vector<ScreenSize> kScreens = {
-    {"phone upright", 1071, 2379, true},  {"phone on its side", 2379, 1071, true},
-    {"upright, shorter", 1071, 1600, false}, {"square", 1600, 1600, false},
-    {"on its side, narrower", 1250, 1071, false}, {"on its side, wider", 1800, 1071, true},
-    kDesktop,
+    {"phone upright", 1071, 2379},         {"phone on its side", 2379, 1071}, {"upright, shorter", 1071, 1600},
+    {"square", 1600, 1600},                {"on its side, narrower", 1250, 1071},
+    {"on its side, wider", 1800, 1071},    kDesktop,
 };
 
 // What an element hangs from: its distance to that place, in its own units (canvas units, or
-// those of a panel that shrank to fit), is the same on every screen. A Spread element moves
-// with the screen's size (the weapon row): it is only kept on the screen and apart.
-enum class Anchor { Centre, Top, TopLeft, TopRight, BottomLeft, BottomRight, Spread };
+// those of a panel that shrank to fit), is the same on every screen. Left keeps the distance to
+// the left edge and rises with a taller screen (the knob's resting place).
+enum class Anchor { Centre, Top, Bottom, TopLeft, TopRight, BottomRight, Left };
 
 struct Element {
   std::string path;
@@ -63,6 +59,8 @@ struct View {
   std::vector<std::string> show;  // activated in this order to open the view
   std::vector<std::string> hide;
   std::vector<Element> elements;
+  // Frames of 0.02 s the game runs after the opening, for a view the game shows in its own time.
+  int settle = 1;
 };
 
 void PrintTo(const View& view, std::ostream* out) { *out << view.name; }
@@ -132,16 +130,16 @@ std::vector<View> views() {
                                        {"HUD/ScoreBG", Anchor::TopLeft, true},
                                        {"HUD/BoutonPause", Anchor::TopRight},
                                        {"Title/Text", Anchor::Top}};
-  const std::vector<Element> hudBottom = {{"HUD/Attack", Anchor::BottomRight}, {"Controls/Knob", Anchor::BottomLeft},
-                                          {"Controls/KnobBackground", Anchor::BottomLeft, true}};
+  const std::vector<Element> hudBottom = {{"HUD/Attack", Anchor::BottomRight}, {"Controls/Knob", Anchor::Left},
+                                          {"Controls/KnobBackground", Anchor::Left, true}};
   std::vector<Element> weaponRow;
   for (const char* weapon : {"knife", "gun", "mitraillette", "ak47", "shotgun", "bazooka", "silencieux"}) {
-    weaponRow.push_back({std::string("HUD/Images/Img_") + weapon, Anchor::Spread});
+    weaponRow.push_back({std::string("HUD/Images/Img_") + weapon, Anchor::Bottom});
   }
   out.push_back({"level, weapon row open", "Niveau1", {}, {}, hudTop + hudBottom + weaponRow});
-  out.push_back({"level, weapon row closed", "Niveau1", {"HUD/Summary/AllSelector", "HUD/Summary/ImageSelector"},
-                 {"HUD/Images"},
-                 hudTop + hudBottom + std::vector<Element>{{"HUD/Summary", Anchor::BottomRight}}});
+  // The row folds into the summary three seconds after the start.
+  out.push_back({"level, weapon row closed", "Niveau1", {}, {},
+                 hudTop + hudBottom + std::vector<Element>{{"HUD/Summary/AllSelector", Anchor::BottomRight}}, 160});
   out.push_back({"level, revive offer", "Niveau1", {"HUD/RestartMessage", "HUD/RestartPub", "HUD/TextPub"},
                  {"HUD/Images"}, hudTop + centred("HUD", {"RestartMessage", "RestartPub", "TextPub"})});
   out.push_back({"level, video error", "Niveau1", {"HUD/Erreur"}, {}, hudTop + centred("HUD", {"Erreur"})});
@@ -195,7 +193,7 @@ class TurnedScreenLayout : public ::testing::TestWithParam<View> {
     void open(const View& view) {
       for (const auto& path : view.hide) object(path).setActive(false);
       for (const auto& path : view.show) object(path).setActive(true);
-      w.run(1);
+      w.run(view.settle);
     }
     GameObject& object(const std::string& path) {
       GameObject* found = w->find(path);
@@ -232,9 +230,9 @@ class TurnedScreenLayout : public ::testing::TestWithParam<View> {
       case Anchor::Top: offset = {c.x - screen.x * 0.5f, screen.y - hi.y}; break;
       case Anchor::TopLeft: offset = {lo.x, screen.y - hi.y}; break;
       case Anchor::TopRight: offset = screen - hi; break;
-      case Anchor::BottomLeft: offset = lo; break;
       case Anchor::BottomRight: offset = {screen.x - hi.x, lo.y}; break;
-      case Anchor::Spread: offset = {}; break;
+      case Anchor::Bottom: offset = {c.x - screen.x * 0.5f, lo.y}; break;
+      case Anchor::Left: offset = {lo.x, 0.0f}; break;
     }
     return {offset / f, r.size() / f};
   }
@@ -268,7 +266,7 @@ class TurnedScreenLayout : public ::testing::TestWithParam<View> {
       if (far(now.size, then.size)) {
         ADD_FAILURE() << screen.name << ": " << e.path << " is " << shown(now.size) << " large, not " << shown(then.size);
       }
-      if (!e.layered && screen.apart) neighbours.emplace_back(e.path, r);
+      if (!e.layered) neighbours.emplace_back(e.path, r);
     }
     for (std::size_t i = 0; i < neighbours.size(); ++i) {
       for (std::size_t j = i + 1; j < neighbours.size(); ++j) {

@@ -99,14 +99,14 @@ TEST(UiResize, ElementsFirstShownAfterAResizeStandWhereTheirPlaceSays) {
   w->screen().height = 720;
   w->loadSceneFileNow(file);
   w.run(1);
-  w->screen().width = 640;
-  w->screen().height = 1280;
+  w->screen().width = 720;
+  w->screen().height = 1440;
   w.run(1);
   w->find("Canvas/Dialog")->setActive(true);
   w.run(1);
-  // 640 x 1280 pixels at 2 pixels per unit (the width decides): a 320 x 640 canvas.
-  expectNear(Vector2(w->find("Canvas/Dialog/Yes")->transform().position()), {320 - 260, 640 - 120});
-  expectNear(Vector2(w->find("Canvas/Dialog/Close")->transform().position()), {640 - 100, 1280 - 40});
+  // 720 x 1440 pixels held upright, 2 pixels per unit: a 360 x 720 canvas.
+  expectNear(Vector2(w->find("Canvas/Dialog/Yes")->transform().position()), {360 - 260, 720 - 120});
+  expectNear(Vector2(w->find("Canvas/Dialog/Close")->transform().position()), {720 - 100, 1440 - 40});
   w->screen().width = 1280;
   w->screen().height = 720;
   w.run(1);
