@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
 import web_serve  # noqa: E402
 from browser_hands import BrowserHands  # noqa: E402
+from browser_tour import play_the_rest  # noqa: E402
 from devtools import Browser, DevToolsError, PageFaults  # noqa: E402
 from touch_play import LevelPlay, StepFailed, Steps, wait_until  # noqa: E402
 
@@ -215,6 +216,7 @@ class WebTest:
                   uploadThroughput=-1)
         self.faults.offline = False
         self.check_faults()
+        play_the_rest(self, view, PORTRAIT)
 
     # --- what a player sees when the game cannot run ---------------------------------------
 
