@@ -87,8 +87,14 @@ class BrowserTour:
         self.hooks = BrowserHooks(test)
         self.touches = TouchTour(self.hands, self.steps, self.hooks)
         test.network_answers = []
-        self.page.on("Network.responseReceived",
-                     lambda p: test.network_answers.append((p["response"]["url"], p["response"]["status"])))
+        self.requests = {}
+        self.refused = []
+        page = self.page
+        page.on("Network.requestWillBeSent", lambda p: self.requests.__setitem__(p["requestId"], p["request"]["url"]))
+        page.on("Network.responseReceived",
+                lambda p: test.network_answers.append((p["response"]["url"], p["response"]["status"])))
+        page.on("Network.loadingFailed", lambda p: self.refused.append(
+            (self.requests.get(p["requestId"], "?"), p.get("blockedReason") or p.get("errorText"))))
 
     def play(self, view):
         """From the menu, with the network on; ends in the menu."""
@@ -204,6 +210,10 @@ class BrowserTour:
             fetched = self.hooks.last_fetch()
             if not fetched or not fetched[1]:
                 self.steps.fail(f"the failed check left no reason in Module.furtifLastFetch: {fetched}")
+            blocked = [why for url, why in self.refused if url.endswith("/" + PING)]
+            if not blocked:
+                self.steps.fail(f"the check failed ({fetched[1]}) but the browser blocked no request of {PING}")
+            self.steps.log(f"web test:   the check failed: {fetched[1]} (the browser: {blocked[-1]})")
             self.shot("revive-offer-failed.png")
             view = self.touches.watch_the_video(view, "the revive without a network")
             view = self.touches.reloaded_with_notice(view, start)
