@@ -2,7 +2,10 @@
 """Writes the menu scenes: assets/scenes/Menu.json (scene 0: level list, confirmation, options,
 shop, error canvas, all driven by NewMenu) and assets/scenes/MenuClassique.json (the older Menu
 with its level picker and weapon panel), and tests/fixtures/scenes/level_menu.json (the pieces a
-level's HUD takes, in a bare level). Rerun after changing it; the scene files are committed."""
+level's HUD takes, in a bare level). Rerun after changing it; the scene files are committed.
+
+    python3 scripts/make_menu_scene.py [--check]   # --check: the committed files are what it writes
+"""
 import pathlib
 import re
 import sys
@@ -12,8 +15,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from scene_parts.menu_hud import (PRICES, level_menu_canvas, level_new_menu, level_pause_button, new_menu_shop_fields,
                                   no_network_notice, purchase_dialog, shop_entries, shop_panel)
 from scene_parts.ui_kit import (ROOT, BACKDROP, BLUE, GOLD, GREEN, INK, MUTED, PANEL, RED, SLATE, button, call, dialog,
-                                image, label, obj, panel_box, panel_toggle, rt, stretch, text, weapon_names,
-                                write_scene)
+                                image, label, obj, panel_box, panel_toggle, rt, shrink_to_fit, stretch, text,
+                                weapon_names, write_scene)
 
 UI = "UI"
 MENU = "Menu"
@@ -31,14 +34,23 @@ def backdrop():
         obj("Bande", [rt(anchorMin=[0, 0.5], anchorMax=[1, 0.5], sizeDelta=[0, 420], anchoredPosition=[0, -40]), image(None, [0.09, 0.11, 0.15, 1])]),
         obj("Liseré", [rt(anchorMin=[0, 0.5], anchorMax=[1, 0.5], sizeDelta=[0, 3], anchoredPosition=[0, 171]),
                        image(None, [0.98, 0.78, 0.26, 0.5])]),
-        label("Titre", "FURTIF", 0, 272, 800, 110, 104, INK),
-        label("SousTitre", "INFILTRATION  ·  DISCRÉTION  ·  ACTION", 0, 206, 900, 36, 22, MUTED),
+        title("FURTIF"),
+        subtitle("INFILTRATION  ·  DISCRÉTION  ·  ACTION"),
     ]
 
 
+def title(value):
+    return label("Titre", value, 0, 272, 370, 76, 104, INK)
+
+
+def subtitle(value):
+    return label("SousTitre", value, 0, 206, 460, 36, 22, MUTED)
+
+
 def score_label():
-    return obj("Score", [rt(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], anchoredPosition=[-32, -24],
-                            sizeDelta=[420, 48]), text("SCORE : 0", 30, GOLD, alignment=5)])
+    """Top right, above the title's letters even where the screen is no wider than high."""
+    return obj("Score", [rt(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], anchoredPosition=[-32, -12],
+                            sizeDelta=[260, 36]), text("SCORE : 0", 30, GOLD, alignment=5)])
 
 
 ARENA_SCENE = "Arene"
@@ -129,7 +141,7 @@ def options_panel():
             + toggle_row("Commandes", "Visée (niveaux)", -100, "ToggleLayout", width=230)
             + toggle_row("Marques", "Marques des gardes", -150, "ToggleMarks"))
     children = [
-        label("Titre", "OPTIONS", 0, 150, 600, 60, 44, GOLD),
+        label("Titre", "OPTIONS", 0, 150, 300, 60, 44, GOLD),
         label("Touches", "TOUCHES", 340, 118, 300, 30, 22, GOLD),
     ] + rows + key_rows(80, 36) + [
         button("ParDefaut", "TOUCHES PAR DÉFAUT", 340, -250, 300, 44, SLATE, [call(panel, "OptionsMenu", "DefaultKeys")], 20),
@@ -144,7 +156,9 @@ def options_panel():
         "layoutText": f"{panel}/CommandesBouton/Label", "marksText": f"{panel}/MarquesBouton/Label",
         "keyTexts": [f"{panel}/Touche{i}Valeur" for i in range(len(KEY_ACTIONS))],
     }
-    return obj("Options", [stretch(), {"type": "OptionsMenu", "fields": fields}], children, active=False)
+    # Two columns from x -560 to 570 and rows from y 180 down to -344: the box, with a margin.
+    return obj("Options", [stretch(), shrink_to_fit(1160, 700), {"type": "OptionsMenu", "fields": fields}], children,
+               active=False)
 
 
 def level_confirmation():
@@ -188,7 +202,7 @@ def main_menu():
 
 def legacy_score():
     corner = dict(anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1])
-    return obj("Score", [rt(anchoredPosition=[-32, -20], sizeDelta=[300, 90], **corner)], [
+    return obj("Score", [rt(anchoredPosition=[-32, -20], sizeDelta=[140, 90], **corner)], [
         obj("Titre", [rt(anchorMin=[0, 1], anchorMax=[1, 1], pivot=[0.5, 1], sizeDelta=[0, 30], anchoredPosition=[0, 0]),
                       text("SCORE", 20, MUTED, alignment=2)]),
         obj("Valeur", [rt(anchorMin=[0, 0], anchorMax=[1, 0], pivot=[0.5, 0], sizeDelta=[0, 56], anchoredPosition=[0, 0]),
@@ -220,7 +234,8 @@ def legacy_menu():
         label("Texte", "Ancien menu : choisis un niveau avec les flèches, puis JOUER. Le niveau MENU ramène au menu principal.",
               0, 40, 640, 120, 24, MUTED),
     ], active=False)
-    menu_canvas = obj("Menu", [stretch()], [
+    # Three buttons from x -370 to 370; the weapon panel's arrows reach y 80 and the buttons -262.
+    menu_canvas = obj("Menu", [stretch(), shrink_to_fit(780, 560)], [
         picker, weapons, options,
         button("Jouer", "JOUER", -260, -230, 220, 64, GREEN, [call(m, m, "Jouer", 1)], 30),
         button("VoirArmes", "ARMES", 0, -230, 220, 64, BLUE, [call(m, m, "ArmeActive")], 30),
@@ -231,8 +246,7 @@ def legacy_menu():
         button("Retour", "RETOUR", 0, -100, 260, 60, SLATE, [call(m, m, "Niveaux", 1)], 28),
     ], active=False)
     ui = obj(L, [{"type": "Canvas", "fields": {"referenceHeight": 720}}],
-             backdrop()[:3] + [label("Titre", "FURTIF", 0, 272, 800, 110, 104, INK),
-                               label("SousTitre", "MENU CLASSIQUE", 0, 206, 900, 36, 22, MUTED),
+             backdrop()[:3] + [title("FURTIF"), subtitle("MENU CLASSIQUE"),
                                legacy_score(), menu_canvas, levels_canvas])
     fields = {
         "Cniveaux": f"{L}/Niveaux", "Cmenu": f"{L}/Menu", "testMesh": f"{L}/Menu/ChoixNiveau/Niveau",
@@ -262,8 +276,15 @@ def bare_level_with_menu():
     ]}
 
 
-if __name__ == "__main__":
+def main(check):
     assert set(PRICES) <= set(weapon_names())
-    write_scene("assets/scenes/Menu.json", main_menu())
-    write_scene(f"assets/scenes/{LEGACY_SCENE}.json", legacy_menu())
-    write_scene("tests/fixtures/scenes/level_menu.json", bare_level_with_menu())
+    scenes = {"assets/scenes/Menu.json": main_menu(), f"assets/scenes/{LEGACY_SCENE}.json": legacy_menu(),
+              "tests/fixtures/scenes/level_menu.json": bare_level_with_menu()}
+    stale = [name for name, scene in scenes.items() if not write_scene(name, scene, check)]
+    for name in stale:
+        print(f"{name} is not what scripts/make_menu_scene.py writes: rerun it and commit the file", file=sys.stderr)
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:] == ["--check"]))

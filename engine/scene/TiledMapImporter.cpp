@@ -599,16 +599,17 @@ Json TiledMapImporter::respawn() const {
   return {{"name", "Respawn"}, {"tag", "Respawn"}, {"position", groundPosition(at.position, kPlayerHeight)}};
 }
 
-// The level's title, top centre over the game view.
 // The level's background loop, played while the level runs.
 Json TiledMapImporter::ambientSound() const {
   return {{"name", "Ambient"}, {"components", Json::array({{{"type", "AmbientSound"}, {"fields", {{"clip", *ambient_}}}}})}};
 }
 
+// The level's title, top centre over the game view; its box (the longest title needs 287 units)
+// leaves the score and the pause button room on the narrowest canvas, 720 units wide.
 Json TiledMapImporter::title() const {
   const Json rect = {{"type", "RectTransform"},
                      {"fields", {{"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"anchoredPosition", {0, -36}},
-                                 {"sizeDelta", {900, 48}}}}};
+                                 {"sizeDelta", {300, 48}}}}};
   const Json text = {{"type", "Text"}, {"fields", {{"text", *title_}, {"fontSize", 30}, {"color", {1, 1, 1, 0.85}}}}};
   return {{"name", "Title"},
           {"components", Json::array({{{"type", "Canvas"}, {"fields", {{"referenceHeight", 720}}}}})},

@@ -20,7 +20,9 @@ Vector2 anchorReference(const RectTransform& element) {
 }  // namespace
 
 Vector2 RectTransform::anchoredPosition() const {
-  if (!placed_) return pending_;
+  // Before creation a pending anchored position is the place; without one the Transform is,
+  // so an element placed by its position and not yet shown keeps that place through a resize.
+  if (!placed_ && hasPending_) return pending_;
   return Vector2(transform().localPosition()) - anchorReference(*this);
 }
 

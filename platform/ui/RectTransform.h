@@ -9,7 +9,8 @@
 //
 // An anchored position given in a scene file (or set before the element is created) is applied
 // when the element is created; it then replaces the x and y of the object's own "position".
-// Without one, the element stays where its Transform puts it.
+// Without one, the element stays where its Transform puts it, and a resize before it is
+// first shown keeps that place relative to its anchors.
 #pragma once
 
 #include <array>

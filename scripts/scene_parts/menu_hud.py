@@ -6,7 +6,7 @@ holds the NewMenu, and returns object dicts; `new_menu_fields` gives the NewMenu
 for what these functions made.
 """
 from scene_parts.ui_kit import (BLUE, DIM, GOLD, GREEN, INK, MUTED, RED, SLATE, button, call, dialog, image, label,
-                                obj, panel_box, panel_toggle, rt, stretch, text, weapon_names)
+                                obj, panel_box, panel_toggle, rt, shrink_to_fit, stretch, text, weapon_names)
 
 # Prices rise with the weapon's power; the video entry pays its reward.
 PRICES = {"gun": 300, "silencieux": 500, "mitraillette": 800, "ak47": 1000, "shotgun": 1500, "bazooka": 2500}
@@ -43,8 +43,8 @@ def shop_panel(canvas, menu, back_calls, active=False, backdrop=None):
     m = "NewMenu"
     first_name, first_value = shop_entries()[0]
     children = [
-        label("Titre", "BOUTIQUE", 0, 142, 600, 60, 46, GOLD),
-        label("Aide", "Dépense ton score en armes", 0, 102, 700, 32, 22, MUTED),
+        label("Titre", "BOUTIQUE", 0, 142, 300, 44, 46, GOLD),
+        label("Aide", "Dépense ton score en armes", 0, 102, 360, 32, 22, MUTED),
         panel_box("Vitrine", 460, 190, 0, -5),
         obj("Image1", [rt(sizeDelta=[320, 150]), image(first_name, None, preserveAspect=True)], position=(0, -5)),
         obj("Image2", [rt(sizeDelta=[420, 180]), image(first_name, None, preserveAspect=True)], active=False,
@@ -57,7 +57,8 @@ def shop_panel(canvas, menu, back_calls, active=False, backdrop=None):
     ]
     if backdrop:
         children.insert(0, obj("Fond", [stretch(), image(None, backdrop)]))
-    return obj("Boutique", [stretch()], children, active=active)
+    # The arrows reach x ±340, the title y 164 and the back button -307.
+    return obj("Boutique", [stretch(), shrink_to_fit(700, 640)], children, active=active)
 
 
 def purchase_dialog(canvas, menu):

@@ -135,14 +135,22 @@ def button(op, arg=None, target=("Manager", "GameManager")):
     return button_component(call(target[0], target[1], op, arg))
 
 
+# On a screen taller than 720 units (a phone held upright) the knob's resting place rises by
+# KNOB_LIFT of the extra height, over the weapon row along the bottom.
+KNOB_LIFT = 0.2
+REFERENCE_HEIGHT = 720
+
+
 def hud():
     """The game view's canvas: score, pause, weapon selector, attack button, revive offer."""
     bottom = dict(anchorMin=[0.5, 0], anchorMax=[0.5, 0])
     corner = dict(anchorMin=[1, 0], anchorMax=[1, 0])
+    # The score's text starts 10 units in from the left edge and its box holds six digits; a
+    # kill's pop scales it about the box's right end, 160 units in.
+    score = dict(pivot=[1, 0.5], sizeDelta=[150, 60], **TOP_LEFT)
     children = [
-        obj("ScoreBG", [rt(anchoredPosition=[162, -48], sizeDelta=[300, 60], **TOP_LEFT),
-                        text("0", 36, color=[0, 0, 0, 0.6], alignment=3)]),
-        obj("Score", [rt(anchoredPosition=[160, -46], sizeDelta=[300, 60], **TOP_LEFT), text("0", 36, alignment=3)]),
+        obj("ScoreBG", [rt(anchoredPosition=[162, -48], **score), text("0", 36, color=[0, 0, 0, 0.6], alignment=3)]),
+        obj("Score", [rt(anchoredPosition=[160, -46], **score), text("0", 36, alignment=3)]),
         menu_hud.level_pause_button("Menu"),
         obj("Selectors", [rt(anchoredPosition=[0, 70], sizeDelta=[700, 100], **bottom)],
             [obj("Sel_" + w[0], [rt(anchoredPosition=[i * 100 - 300, 0], sizeDelta=[96, 96]), image("selecteur_" + w[2])],
@@ -150,30 +158,37 @@ def hud():
         obj("Images", [rt(anchoredPosition=[0, 70], sizeDelta=[700, 100], **bottom)],
             [obj("Img_" + w[0], [rt(anchoredPosition=[i * 100 - 300, 0], sizeDelta=[88, 44]), image(w[2]),
                                  button("SetWeapon", i, PLAYER)]) for i, w in enumerate(WEAPONS)]),
-        obj("Summary", [rt(anchoredPosition=[-90, 70], sizeDelta=[100, 100], **corner), button("Select")],
-            [obj("AllSelector", [rt(sizeDelta=[96, 96]), image("selecteur_couteau")], active=False),
-             obj("ImageSelector", [rt(sizeDelta=[88, 44]), image("couteau")], active=False)]),
+        # The tap on the summary is its frame's, so while the row is open (the summary hidden)
+        # nothing there takes the taps meant for the row's last icons on a narrow screen.
+        obj("Summary", [rt(anchoredPosition=[-90, 70], sizeDelta=[100, 100], **corner)],
+            [obj("AllSelector", [rt(sizeDelta=[96, 96]), image("selecteur_couteau"), button("Select")], active=False),
+             obj("ImageSelector", [rt(sizeDelta=[88, 44]), image("couteau", raycastTarget=False)], active=False)]),
         obj("Attack", [rt(anchoredPosition=[-110, 220], sizeDelta=[130, 130], **corner),
                        image("attack", color=[1, 1, 1, 0.9]), button("HitButtonA", None, PLAYER)]),
         obj("RestartMessage", [rt(anchoredPosition=[0, 80], sizeDelta=[500, 70]), text("Recommencer ?", 40),
                                button("Restart")], active=False),
         obj("RestartPub", [rt(anchoredPosition=[0, -20], sizeDelta=[96, 96]), image("playVideo"), button("PlayPub")],
             active=False),
-        obj("TextPub", [rt(anchoredPosition=[0, -100], sizeDelta=[700, 50]),
+        obj("TextPub", [rt(anchoredPosition=[0, -100], sizeDelta=[600, 50]),
                         text("Regarde une vidéo pour continuer", 28)], active=False),
-        obj("Erreur", [rt(anchoredPosition=[0, 200], sizeDelta=[700, 50]),
+        # The message needs 633 units on one line; the narrowest canvas (upright) is 720 wide.
+        obj("Erreur", [rt(anchoredPosition=[0, 200], sizeDelta=[640, 50]),
                        text("Pas de connexion : la vidéo n'a pas pu être montrée", 24, color=[1, 0.4, 0.3, 1])],
             active=False),
     ]
-    return obj("HUD", [{"type": "Canvas", "fields": {"referenceHeight": 720}}], children)
+    return obj("HUD", [{"type": "Canvas", "fields": {"referenceHeight": REFERENCE_HEIGHT}}], children)
 
 
 def controls():
-    """The joystick's canvas."""
+    """The joystick's canvas; the knob rests 160 units in from the left edge and, on the
+    desktop's screen, 160 up from the bottom."""
+    lower_left = dict(anchorMin=[0, KNOB_LIFT], anchorMax=[0, KNOB_LIFT])
+    rest = [160, round(160 - KNOB_LIFT * REFERENCE_HEIGHT)]
     return obj("Controls", [{"type": "Canvas", "fields": {"referenceHeight": 720, "sortingOrder": 2}}], [
-        obj("KnobBackground", [rt(anchoredPosition=[-480, -200], sizeDelta=[220, 220]),
+        obj("KnobBackground", [rt(anchoredPosition=rest, sizeDelta=[220, 220], **lower_left),
                                image("knob_background", color=[1, 1, 1, 0.7])]),
-        obj("Knob", [rt(anchoredPosition=[-480, -200], sizeDelta=[110, 110]), image("knob", color=[1, 1, 1, 0.85]),
+        obj("Knob", [rt(anchoredPosition=rest, sizeDelta=[110, 110], **lower_left),
+                     image("knob", color=[1, 1, 1, 0.85]),
                      {"type": "LeftJoystick", "fields": {"KnobBackground": "Controls/KnobBackground",
                                                          "knobBackgroundFollowKnob": False}}])])
 

@@ -2,7 +2,10 @@
 
 Centred elements are placed through their object's "position", so their world position is
 right even while their panel is still inactive (an inactive element lays itself out only when
-it is first shown); corner-anchored elements use an anchored position.
+it is first shown, and a resize before then keeps that place); corner-anchored elements use an
+anchored position. A label's rectangle is the box its text needs, so neighbours can be checked
+for overlaps on every screen; a panel laid out for a wide screen takes `shrink_to_fit` with the
+box its children need, and shrinks on a phone held upright.
 """
 import json
 import pathlib
@@ -35,6 +38,11 @@ def rt(**fields):
 
 def stretch():
     return rt(anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0])
+
+
+def shrink_to_fit(width, height):
+    """Scales the stretched panel it goes on down until a width x height box fits the screen."""
+    return {"type": "ShrinkToFit", "fields": {"content": [width, height]}}
 
 
 def image(sprite=None, color=None, **fields):
@@ -117,5 +125,12 @@ def compact(x, ind=0):
     return s
 
 
-def write_scene(relative, scene):
-    (ROOT / relative).write_text(compact(scene) + "\n")
+def write_scene(relative, scene, check=False):
+    """Writes the scene file; with `check`, only says whether the committed file is what it would
+    write."""
+    path = ROOT / relative
+    written = compact(scene) + "\n"
+    if check:
+        return path.is_file() and path.read_text(encoding="utf-8") == written
+    path.write_text(written, encoding="utf-8")
+    return True

@@ -83,6 +83,83 @@ TEST_F(UiScene, ResizedScreenKeepsAnchoredPositions) {
   EXPECT_EQ(band.worldRect(), (Rect{20, 390, 960, 100}));
 }
 
+// A dialog never shown before the resize: its button, placed by its position, keeps its offset
+// from the centre, and one placed by an anchored position keeps its corner.
+TEST(UiResize, ElementsFirstShownAfterAResizeStandWhereTheirPlaceSays) {
+  test::TestWorld w;
+  const auto file = test::writeFile(w.folder, "dialog.json", R"({"objects": [
+    {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceHeight": 360}}], "children": [
+      {"name": "Dialog", "active": false, "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}],
+       "children": [
+        {"name": "Yes", "position": [-130, -60, 0], "components": [{"type": "RectTransform"}]},
+        {"name": "Close", "components": [
+          {"type": "RectTransform", "fields": {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-50, -20]}}]}]}]}]})");
+  w->screen().width = 1280;
+  w->screen().height = 720;
+  w->loadSceneFileNow(file);
+  w.run(1);
+  w->screen().width = 720;
+  w->screen().height = 1440;
+  w.run(1);
+  w->find("Canvas/Dialog")->setActive(true);
+  w.run(1);
+  // 720 x 1440 pixels held upright, 2 pixels per unit: a 360 x 720 canvas.
+  expectNear(Vector2(w->find("Canvas/Dialog/Yes")->transform().position()), {360 - 260, 720 - 120});
+  expectNear(Vector2(w->find("Canvas/Dialog/Close")->transform().position()), {720 - 100, 1440 - 40});
+  w->screen().width = 1280;
+  w->screen().height = 720;
+  w.run(1);
+  expectNear(Vector2(w->find("Canvas/Dialog/Yes")->transform().position()), {640 - 260, 360 - 120});
+  expectNear(Vector2(w->find("Canvas/Dialog/Close")->transform().position()), {1280 - 100, 720 - 40});
+}
+
+// A panel laid out in a 600 x 300 box under a canvas that is 600 x 300, then 300 x 600, then
+// 1200 x 600 units: it shrinks to half on the narrow screen and never grows; its veil covers
+// the screen all the while.
+TEST(UiResize, APanelShrinksUntilItsContentFits) {
+  test::TestWorld w;
+  const auto file = test::writeFile(w.folder, "panel.json", R"({"objects": [
+    {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"scaleFactor": 2}}], "children": [
+      {"name": "Panel", "components": [
+        {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+        {"type": "ShrinkToFit", "fields": {"content": [600, 300]}}],
+       "children": [
+        {"name": "Veil", "components": [
+          {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}]},
+        {"name": "Right", "components": [
+          {"type": "RectTransform", "fields": {"anchoredPosition": [250, 0], "sizeDelta": [100, 50]}}]}]}]}]})");
+  struct Case {
+    int width, height;
+    Rect right;
+  };
+  for (const Case& c : {Case{1200, 600, {1000, 250, 200, 100}}, Case{600, 1200, {500, 575, 100, 50}},
+                        Case{2400, 1200, {1600, 550, 200, 100}}}) {
+    SCOPED_TRACE(c.width);
+    w->screen().width = c.width;
+    w->screen().height = c.height;
+    if (w->objects().empty()) w->loadSceneFileNow(file);
+    w.run(1);
+    const Rect veil = w->find("Canvas/Panel/Veil")->getComponent<RectTransform>()->worldRect();
+    EXPECT_NEAR(veil.x, 0, 1e-3f);
+    EXPECT_NEAR(veil.y, 0, 1e-3f);
+    EXPECT_NEAR(veil.width, c.width, 1e-3f);
+    EXPECT_NEAR(veil.height, c.height, 1e-3f);
+    const Rect right = w->find("Canvas/Panel/Right")->getComponent<RectTransform>()->worldRect();
+    expectNear(right.min(), c.right.min());
+    expectNear(right.size(), c.right.size());
+  }
+  EXPECT_FLOAT_EQ(ShrinkToFit::fittingScale({600, 300}, {300, 600}), 0.5f);
+  EXPECT_FLOAT_EQ(ShrinkToFit::fittingScale({600, 300}, {600, 100}), 1.0f / 3.0f);
+  EXPECT_FLOAT_EQ(ShrinkToFit::fittingScale({600, 300}, {6000, 3000}), 1.0f);
+}
+
+TEST(UiResize, AShrinkToFitWithoutAContentSizeIsRefused) {
+  test::expectSceneRefused(R"({"objects": [{"name": "Panel", "components": [
+      {"type": "RectTransform"}, {"type": "ShrinkToFit", "fields": {"content": [0, 300]}}]}]})",
+                           "objects[0].components[1]", "ShrinkToFit.content must be above 0 on both axes");
+}
+
 TEST_F(UiScene, GraphicsTextsAndSpritesComeFromTheSceneFile) {
   auto& image = at<Image>("Canvas/Corner");
   ASSERT_TRUE(image.sprite);

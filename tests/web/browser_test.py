@@ -6,7 +6,8 @@
 Serves the site on 127.0.0.1 (a free port), opens it as a phone (412 x 915 CSS pixels, pixel
 ratio 2.6, touch) with a fixed frame time and seed, and checks, step by step: the page loads
 with no console error, exception or failed load; the start screen shows and a touch takes it
-away; the menu shows; level 1 is chosen in the list and confirmed; the joystick moves the
+away; the menu shows; turned to landscape, level 1 is chosen in the list, its confirmation is
+turned upright and its OUI tapped where the turn left it; the joystick moves the
 player; the guard of Niveau1 is knifed from behind with the fist button; the exit loads
 Niveau2; the game follows the phone turned to landscape; a reload keeps the score and the
 service worker has the site; the manifest makes it installable; the site then starts again
@@ -151,8 +152,11 @@ class WebTest:
         self.loaded_seconds = time.monotonic() - started
         self.shot("menu-portrait.png")
 
+        self.steps.begin("the menu turned to landscape before the confirmation first shows")
+        page.call("Emulation.setDeviceMetricsOverride", **LANDSCAPE)
+        view = self._screen_follows(LANDSCAPE)
         level = LevelPlay(self.hands, self.steps, os.path.join(ROOT, "assets", "levels", "Niveau1.tmj"))
-        view = level.choose_level_one(view)
+        view = level.choose_level_one(view, while_asked=self._turn_the_confirmation_upright)
         view, joystick = level.knife_the_guard(view)
         self.shot("level-portrait.png")
         view = level.reach_exit(view, joystick)
@@ -160,12 +164,7 @@ class WebTest:
 
         self.steps.begin("the game turned to landscape")
         page.call("Emulation.setDeviceMetricsOverride", **LANDSCAPE)
-        view = wait_until(self.hands, self.steps, "the game's screen in landscape",
-                          lambda v: v.screen_size()[0] > v.screen_size()[1], seconds=20, game_seconds=10)
-        width, height = view.screen_size()
-        expected = (LANDSCAPE["width"] * LANDSCAPE["deviceScaleFactor"], LANDSCAPE["height"] * LANDSCAPE["deviceScaleFactor"])
-        if abs(width - expected[0]) > 3 or abs(height - expected[1]) > 3:
-            self.steps.fail(f"the game draws {width:.0f} x {height:.0f} pixels on a {expected[0]:.0f} x {expected[1]:.0f} screen")
+        view = self._screen_follows(LANDSCAPE)
         self._check_on_screen(view, "HUD/Attack")
         first = view.frames
         view = wait_until(self.hands, self.steps, "frames going on", lambda v: v.frames >= first + 20,
@@ -255,6 +254,39 @@ class WebTest:
             self.shots.append(path)
         finally:
             browser.close()
+
+    def _screen_follows(self, metrics):
+        """Waits for the game's screen to take the page's new size; returns the view."""
+        upright = metrics["height"] > metrics["width"]
+        view = wait_until(self.hands, self.steps, "the game's screen turned",
+                          lambda v: (v.screen_size()[1] > v.screen_size()[0]) == upright, seconds=20, game_seconds=10)
+        width, height = view.screen_size()
+        expected = (metrics["width"] * metrics["deviceScaleFactor"], metrics["height"] * metrics["deviceScaleFactor"])
+        if abs(width - expected[0]) > 3 or abs(height - expected[1]) > 3:
+            self.steps.fail(f"the game draws {width:.0f} x {height:.0f} pixels on a {expected[0]:.0f} x {expected[1]:.0f} screen")
+        return view
+
+    def _turn_the_confirmation_upright(self, view):
+        """The confirmation, first shown on its side, is turned upright: OUI and NON stay on the
+        screen, in the dialog's box, OUI on the left and NON on the right, apart."""
+        self.steps.begin("the confirmation turned upright keeps OUI and NON in place")
+        self.page.call("Emulation.setDeviceMetricsOverride", **PORTRAIT)
+        view = self._screen_follows(PORTRAIT)
+        dialog = "UI/ValidationNiveau"
+        box = view.screen_rect(dialog + "/Boite")
+        centre = view.screen_size()[0] / 2
+        places = {}
+        for name in ("Oui", "Non"):
+            self._check_on_screen(view, f"{dialog}/{name}")
+            x, y, w, h = places[name] = view.screen_rect(f"{dialog}/{name}")
+            if x < box[0] or y < box[1] or x + w > box[0] + box[2] or y + h > box[1] + box[3]:
+                self.steps.fail(f"'{dialog}/{name}' at ({x:.0f}, {y:.0f}) {w:.0f} x {h:.0f} is outside the dialog's box {box}")
+        oui, non = places["Oui"], places["Non"]
+        if not oui[0] + oui[2] <= centre <= non[0]:
+            self.steps.fail(f"OUI {oui} and NON {non} are not on either side of the screen's centre x = {centre:.0f}")
+        self.shot("confirmation-portrait.png")
+        self.steps.begin("OUI tapped after the turn")
+        return view
 
     def _check_on_screen(self, view, path):
         x, y, w, h = view.screen_rect(path)

@@ -154,7 +154,9 @@ class LevelPlay:
 
     # --- the menu ------------------------------------------------------------------------------
 
-    def choose_level_one(self, view):
+    def choose_level_one(self, view, while_asked=None):
+        """Picks level 1 in the list and confirms it; `while_asked(view)`, if given, runs with the
+        confirmation on the screen, before its OUI is tapped, and returns the view it leaves."""
         s, hands = self.steps, self.hands
         s.begin("level 1 chosen in the menu's list")
         listing = view.first_with_component("Dropdown", under="UI/Niveaux")
@@ -175,6 +177,8 @@ class LevelPlay:
         view = wait_until(hands, s, "the confirmation dialog", lambda v: v.shown(dialog) or v.scene_name == "Niveau1",
                           seconds=20, game_seconds=10)
         if view.scene_name != "Niveau1":
+            if while_asked:
+                view = while_asked(view)
             hands.tap_control(view, dialog + "/Oui")
         return wait_until(hands, s, "scene 'Niveau1' loaded", lambda v: v.scene_name == "Niveau1" and v.has("Player"),
                           seconds=60, game_seconds=20)

@@ -74,7 +74,8 @@ class WorldView:
     # --- UI rectangles -------------------------------------------------------------------------
 
     def _canvas_units(self, path):
-        """Size of an element in canvas units, and the canvas's scale (pixels per unit)."""
+        """Size of an element in its own units, and its pixels per unit: the canvas's scale
+        times every element's own scale down to it (a panel that shrank to fit has one)."""
         obj = self.object(path)
         kinds = {c["type"]: c["fields"] for c in obj["components"]}
         if "Canvas" in kinds:
@@ -88,7 +89,7 @@ class WorldView:
         (pw, ph), scale = self._canvas_units(parent)
         w = pw * (rect["anchorMax"][0] - rect["anchorMin"][0]) + rect["sizeDelta"][0]
         h = ph * (rect["anchorMax"][1] - rect["anchorMin"][1]) + rect["sizeDelta"][1]
-        return (w, h), scale
+        return (w, h), scale * obj["scale"][0]
 
     def screen_rect(self, path):
         """(x, y, width, height) of a UI element on the screen, as the front end hit-tests it."""
