@@ -124,13 +124,8 @@ class BrowserTour:
     def upright(self, view):
         self.steps.begin("the phone upright again for the menus")
         self.page.call("Emulation.setDeviceMetricsOverride", **self.portrait)
-        wait_until(self.hands, self.steps, "the game's screen upright",
-                   lambda v: v.screen_size()[1] > v.screen_size()[0], seconds=20, game_seconds=10)
-        # The menu's panels laid out for the other side of the screen come apart when the phone
-        # turns (their controls stand where the scene put them only for the size it loaded at): a
-        # page opened upright is what these steps look at.
-        self.test.reload()
-        return self.test.open_page("upright")
+        return wait_until(self.hands, self.steps, "the game's screen upright",
+                          lambda v: v.screen_size()[1] > v.screen_size()[0], seconds=20, game_seconds=10)
 
     def kept_across_a_reload(self, view, volume):
         s = self.steps

@@ -60,6 +60,16 @@ class TouchTour:
                             f"screen: no finger can reach it")
         self.hands.tap_control(view, path)
 
+    def _button_of(self, view, path):
+        """`path` when it is a button, else its shown child that is: a finger on the place gets it."""
+        if any(c["type"] == "Button" for c in view.object(path)["components"]):
+            return path
+        for candidate in view.by_path:
+            if candidate.startswith(path + "/") and view.shown(candidate) and any(
+                    c["type"] == "Button" and c["enabled"] for c in view.object(candidate)["components"]):
+                return candidate
+        self.steps.fail(f"'{path}' has no button, nor any shown child with one")
+
     def _wait(self, what, predicate, seconds=20, game_seconds=10):
         return wait_until(self.hands, self.steps, what, predicate, seconds=seconds, game_seconds=game_seconds)
 
@@ -200,7 +210,7 @@ class TouchTour:
         view = self._wait("the selector folded into its summary (lower right)",
                           lambda v: v.shown("HUD/Summary/AllSelector") and not v.shown(WEAPON_IMAGES["gun"]),
                           game_seconds=5)
-        self._tap(view, "HUD/Summary")
+        self._tap(view, self._button_of(view, "HUD/Summary"))
         view = self._wait("the weapons' row shown", lambda v: all(v.shown(p) for p in WEAPON_IMAGES.values()))
         self.hooks.shot("weapons-portrait.png")
 
@@ -214,7 +224,7 @@ class TouchTour:
         for name, what in (("gun", "the pistol"), ("couteau", "the knife")):
             s.begin(f"{what} taken from the selector")
             if not view.shown(WEAPON_IMAGES[name]):
-                self._tap(view, "HUD/Summary")
+                self._tap(view, self._button_of(view, "HUD/Summary"))
                 view = self._wait("the weapons' row shown", lambda v: v.shown(WEAPON_IMAGES[name]))
             self._tap(view, WEAPON_IMAGES[name])
             view = self._wait(f"the player holding {what}",
@@ -314,7 +324,10 @@ class TouchTour:
         for path in ("HUD/TextPub", "HUD/RestartMessage"):
             if not view.shown(path):
                 s.fail(f"the revive offer lacks '{path}'")
-        return view
+        # Its parts pop to twice their size and spring back: the offer as it stays.
+        return self._wait("the offer's pops over", lambda v: all(
+            abs(v.object(p)["scale"][0] - 1.0) < 1e-3 for p in ("HUD/TextPub", "HUD/RestartMessage", REVIVE)),
+            game_seconds=3)
 
     def watch_the_video(self, view, what):
         self._tap(view, REVIVE)
