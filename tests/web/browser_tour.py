@@ -8,6 +8,7 @@ The touches themselves are touch_tour.py's, shared with the rehearsal in `furtif
 module adds what only a browser has: the ad card, the second tab that hides the page, DevTools'
 blocking of a request, the page's record of its last fetch, and screenshots.
 """
+import json
 import math
 import os
 import time
@@ -76,6 +77,43 @@ class BrowserHooks(TourHooks):
             self.test.steps.fail(f"the network saw no 200 answer to {PING} for {what} (answers: {answers})")
 
 
+class HeldAnswer:
+    """Holds the page's request of ping.txt for a while (DevTools' Fetch domain), to see that the
+    game's frames stand still while the connectivity check waits for its answer, and go on after."""
+
+    def __init__(self, page, seconds=1.0):
+        self.page = page
+        self.seconds = seconds
+        self.paused = []
+        self.held = None  # (real time, game frame) when the held request was first seen
+        self.frames = None  # (frame then, frame at the release)
+        page.on("Fetch.requestPaused", lambda p: self.paused.append(p["requestId"]))
+
+    def __enter__(self):
+        self.page.call("Fetch.enable", patterns=[{"urlPattern": "*/" + PING, "requestStage": "Request"}])
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+        self.page.call("Fetch.disable")
+
+    def tick(self):
+        """Called at every look: releases the request once it has been held long enough."""
+        if not self.paused or self.frames:
+            return
+        # The page's hook answers while the game's frame is suspended: it runs between frames' work.
+        frames = json.loads(self.page.evaluate("window.furtif.dump()"))["frames"]
+        if self.held is None:
+            self.held = (time.monotonic(), frames)
+        elif time.monotonic() - self.held[0] >= self.seconds:
+            self.frames = (self.held[1], frames)
+            self.release()
+
+    def release(self):
+        while self.paused:
+            self.page.call("Fetch.continueRequest", requestId=self.paused.pop())
+
+
 class BrowserTour:
     def __init__(self, test, portrait, level_path):
         self.test = test
@@ -108,7 +146,7 @@ class BrowserTour:
         view = self.touches.weapons(view)
         view = self.touches.pause(view)
         view = self.hidden_page(view)
-        view = self.touches.die_and_see_the_offer(view, level, "the check passes", check_passes=True)
+        view = self.check_held(view, level)
         self.hooks.check_passed(view, "the revive offer")
         self.shot("revive-offer.png")
         view = self.touches.watch_the_video(view, "the revive")
@@ -191,6 +229,27 @@ class BrowserTour:
         if _speed(view) > 0.01 or not view.fields(knob, "LeftJoystick")["Released"]:
             s.fail(f"after the resume the player moves at {_speed(view):.2f} (joystick released: "
                    f"{view.fields(knob, 'LeftJoystick')['Released']}): the finger from before the hiding still counts")
+        return view
+
+    # --- the connectivity check waiting -------------------------------------------------------
+
+    def check_held(self, view, level):
+        """The revive offer's check with its answer held back a second: the frames wait for it."""
+        hands = self.hands
+        checks = hands.check
+        with HeldAnswer(self.page) as held:
+            hands.check = lambda: (checks(), held.tick())
+            try:
+                view = self.touches.die_and_see_the_offer(view, level, "the check passes", check_passes=True)
+            finally:
+                hands.check = checks
+        if not held.frames:
+            self.steps.fail(f"the connectivity check's request of {PING} was never seen waiting for its answer")
+        before, after = held.frames
+        if after != before:
+            self.steps.fail(f"the game ran frames {before} to {after} while its connectivity check waited "
+                            f"{held.seconds:.0f} s for an answer: the check does not hold the frame")
+        self.steps.log(f"web test:   the game's frame {before} waited {held.seconds:.0f} s for {PING}'s answer")
         return view
 
     # --- the connectivity check failing --------------------------------------------------------
