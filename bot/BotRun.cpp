@@ -1,8 +1,9 @@
 #include "bot/BotRun.h"
 
-#include <algorithm>
 #include <limits>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "bot/BotControls.h"
 #include "bot/BotPlanner.h"
@@ -49,21 +50,21 @@ class RunTally {
   bool fallen_ = false;
 };
 
-// The revive offer: the button that showed when the player fell. The video it starts is
-// watched to the end.
+// The revive offer: a button that showed when the player fell and never before in this life
+// (the HUD's own buttons come and go as its panels do). The video it starts is watched to the end.
 class ReviveHand {
  public:
   nlohmann::json act(long long frame, World& world, bool fallen, double now) {
     nlohmann::json out = nlohmann::json::array();
     if (!fallen) {
       fallenAt_ = -1.0;
-      standing_ = pressableButtons(world);
+      for (const GameObject* button : pressableButtons(world)) seen_.insert(button->path());
       return out;
     }
     if (fallenAt_ < 0.0) fallenAt_ = now, pressed_ = false;
     if (pressed_ || now - fallenAt_ < reviveLookSeconds) return out;
     for (GameObject* button : pressableButtons(world)) {
-      if (std::find(standing_.begin(), standing_.end(), button) != standing_.end()) continue;
+      if (seen_.contains(button->path())) continue;
       out.push_back({{"frame", frame}, {"do", "ad"}, {"result", "Finished"}});
       out.push_back(pressAction(frame, *button));
       pressed_ = true;
@@ -73,7 +74,7 @@ class ReviveHand {
   }
 
  private:
-  std::vector<GameObject*> standing_;
+  std::set<std::string> seen_;
   double fallenAt_ = -1.0;
   bool pressed_ = false;
 };
