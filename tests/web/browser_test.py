@@ -11,8 +11,11 @@ turned upright and its OUI tapped where the turn left it; the joystick moves the
 player; the guard of Niveau1 is knifed from behind with the fist button; the exit loads
 Niveau2; the game follows the phone turned to landscape; a reload keeps the score and the
 service worker has the site; the manifest makes it installable; the site then starts again
-with the network cut off. Then, in fresh browsers, the page says in French that the game cannot
-run without WebGL 2, and that it could not load when its wasm does not come. Screenshots
+with the network cut off; then the rest of the game (browser_tour.py): the shop and the
+options, the weapon selector, the pause, a hidden page, and the revive offer's connectivity
+check passing and, with ping.txt blocked, failing. Then, in fresh browsers, the page says in
+French that the game cannot run without WebGL 2, and that it could not load when its wasm does
+not come. Screenshots
 go to the artefacts folder, with the page's console and the last world read when a step fails.
 Exits 0 when every step passed, 1 when one failed, 2 when it could not run.
 """
@@ -29,6 +32,7 @@ sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
 import web_serve  # noqa: E402
 from browser_hands import BrowserHands  # noqa: E402
+from browser_tour import play_the_rest  # noqa: E402
 from devtools import Browser, DevToolsError, PageFaults  # noqa: E402
 from touch_play import LevelPlay, StepFailed, Steps, wait_until  # noqa: E402
 
@@ -214,6 +218,7 @@ class WebTest:
                   uploadThroughput=-1)
         self.faults.offline = False
         self.check_faults()
+        play_the_rest(self, view, PORTRAIT)
 
     # --- what a player sees when the game cannot run ---------------------------------------
 

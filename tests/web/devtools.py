@@ -195,6 +195,8 @@ class PageFaults:
         self.console = []
         # While the test cuts the network, a request that the page makes to it fails as it should.
         self.offline = False
+        # Addresses the test blocks on purpose: their failed loads are what it wants.
+        self.allowed = []
         session.on("Runtime.consoleAPICalled", self._console)
         session.on("Runtime.exceptionThrown", self._exception)
         session.on("Log.entryAdded", self._log)
@@ -221,6 +223,8 @@ class PageFaults:
         # An intervention is the browser declining a page's request it may decline (a touch
         # start it would not let the page cancel); it names no fault of the page's.
         if self.offline and entry.get("source") == "network" and "ERR_INTERNET_DISCONNECTED" in entry.get("text", ""):
+            return
+        if entry.get("source") == "network" and any(a in entry.get("url", "") for a in self.allowed):
             return
         if entry.get("level") == "error" and entry.get("source") not in ("intervention", "violation"):
             self.lines.append(f"browser log ({entry.get('source')}): {entry.get('text')} {entry.get('url', '')}")

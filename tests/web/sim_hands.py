@@ -14,7 +14,7 @@ from world_view import WorldView
 
 class SimHands:
     def __init__(self, furtif, workdir, scene=0, width=1071, height=2379, frames_per_look=4, dt=1.0 / 60.0,
-                 seed=1, prefs=None):
+                 seed=1, prefs=None, connectivity_url=None):
         self.furtif = furtif
         self.workdir = workdir
         self.scene = str(scene)
@@ -22,6 +22,8 @@ class SimHands:
         self.dt = dt
         self.seed = seed
         self.prefs = prefs or os.path.join(workdir, "preferences.sqlite3")
+        # The game's own default address is on the internet: a rehearsal names a local one.
+        self.connectivity = ["--connectivity-url", connectivity_url] if connectivity_url else []
         self.frame = 0
         orientation = "Portrait" if height >= width else "LandscapeLeft"
         self.actions = [{"frame": 1, "do": "screen", "width": width, "height": height, "orientation": orientation}]
@@ -55,6 +57,6 @@ class SimHands:
             os.remove(self.prefs)
         subprocess.run([self.furtif, "sim", "--scene", self.scene, "--frames", str(self.frame), "--dt", repr(self.dt),
                         "--seed", str(self.seed), "--prefs", self.prefs, "--script", script, "--dump", dump,
-                        "--quiet"], check=True, stdout=subprocess.DEVNULL, timeout=60)
+                        "--quiet", *self.connectivity], check=True, stdout=subprocess.DEVNULL, timeout=60)
         with open(dump, encoding="utf-8") as f:
             return WorldView(json.load(f))
