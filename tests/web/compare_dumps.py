@@ -5,6 +5,7 @@ node (`node build/web/node/furtif.js`) with the same arguments and compares what
     python3 tests/web/compare_dumps.py [--set ci|full] [--jobs N] [--out DIR]
         [--desktop build/default/app/furtif] [--node build/web/node/furtif.js]
         [--dump-diff build/default/tests/furtif_dump_diff] [--only NAME ...]
+        [--instead-of-node OTHER_FURTIF]
 
 Each run happens once per build, in a fresh folder of its own (a fresh preferences store), each
 build baking its own navigation meshes (FURTIF_NAVMESH_CACHE=none); the connectivity check is
@@ -21,6 +22,10 @@ A run that differs must be listed in docs/web.md's table "Known differences" (se
 game on both") with that exact first difference; a listed difference that no longer shows fails
 too, so the table stays true. Exits 0 when everything is identical or listed, 1 otherwise, 2 when
 it cannot run. The dumps stay in the output folder (default build/web/compare).
+
+--instead-of-node compares the desktop's furtif with another native build of it (say, of the
+commit before a change) on the same runs: the proof that a change leaves the desktop's dumps as
+they were. Every run must then be identical; the known differences do not apply.
 """
 import argparse
 import concurrent.futures
@@ -141,7 +146,9 @@ class Runner:
         self.options = options
         self.out = os.path.abspath(options.out)
         self.dump_diff = options.dump_diff
-        self.programs = [Program("desktop", [options.desktop]), Program("node", ["node", options.node])]
+        second = Program("other", [options.instead_of_node]) if options.instead_of_node else \
+            Program("node", ["node", options.node])
+        self.programs = [Program("desktop", [options.desktop]), second]
         self.timings = {}
 
     def folder(self, program, name):
@@ -324,18 +331,25 @@ def main():
     parser.add_argument("--node", default=os.path.join(ROOT, "build", "web", "node", "furtif.js"))
     parser.add_argument("--dump-diff", default=os.path.join(ROOT, "build", "default", "tests", "furtif_dump_diff"))
     parser.add_argument("--only", nargs="+", metavar="NAME", help="only these runs (names as in the table)")
+    parser.add_argument("--instead-of-node", metavar="OTHER_FURTIF",
+                        help="compare with another native furtif instead of the wasm under node")
     options = parser.parse_args()
     if options.jobs < 1:
         parser.error("--jobs takes a number from 1")
+    # The runs happen in folders of their own.
+    for name in ("desktop", "node", "dump_diff", "instead_of_node"):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
     try:
-        for path, what in ((options.desktop, "the desktop's furtif (cmake --build --preset default)"),
-                           (options.node, "the node build (cmake --build --preset web)"),
+        second = (options.instead_of_node, "the other furtif") if options.instead_of_node else \
+            (options.node, "the node build (cmake --build --preset web)")
+        for path, what in ((options.desktop, "the desktop's furtif (cmake --build --preset default)"), second,
                            (options.dump_diff, "furtif_dump_diff (cmake --build --preset default)")):
             if not os.path.isfile(path):
                 raise CannotRun(f"{path} is missing: {what}")
         if not shutil.which("node"):
             raise CannotRun("node is not on PATH")
-        known = known_differences()
+        known = {} if options.instead_of_node else known_differences()
         started = time.monotonic()
         comparisons = Runner(options).run()
     except CannotRun as e:
