@@ -4,8 +4,9 @@
 # among them, each level in its own test process, docs/reliability.md); the level bot plays
 # every level twice (scripts/bot_check.sh); then builds the fuzz targets with clang and runs
 # each for a few thousand inputs (scripts/fuzz.sh --ci); then builds the browser build and plays
-# it in headless Chromium with touches (scripts/web.sh --test), and compares the desktop's dumps
-# with the wasm's under node (tests/web/compare_dumps.py). Prints a failing test's output, then
+# it in headless Chromium with touches (scripts/web.sh --test), runs the browser's web client and
+# store under node and Chromium (tests/wasm/run.sh), and compares the desktop's dumps with the
+# wasm's under node (tests/web/compare_dumps.py). Prints a failing test's output, then
 # one line per suite; exits non-zero when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,6 +68,12 @@ fi
 # The browser build, played in headless Chromium with touches (docs/web.md).
 if ! bash scripts/web.sh --test; then
   echo "test: FAILED: the browser build did not build or did not pass its browser test (build/web/artifacts/)"
+  status=1
+fi
+# The browser's web client and preference store under node, and the store in Chromium's own
+# IndexedDB across killed browsers (docs/web.md, "Saves" and "Connectivity").
+if ! bash tests/wasm/run.sh; then
+  echo "test: FAILED: the browser's web client or preference store failed its tests (tests/wasm/)"
   status=1
 fi
 # The same runs on the desktop and in the browser build's wasm under node leave the same dumps,
