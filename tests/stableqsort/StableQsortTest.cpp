@@ -49,16 +49,17 @@ std::vector<Element<Bytes>> elements(std::size_t count, int keys, std::mt19937& 
 
 template <std::size_t Bytes>
 void expectTheOrderOfGlibcs(std::size_t count, int keys, std::mt19937& random) {
-  std::vector<Element<Bytes>> ours = elements<Bytes>(count, keys, random);
+  // One element past the sorted ones: the sorts get a real array even for none, and must leave it.
+  std::vector<Element<Bytes>> ours = elements<Bytes>(count + 1, keys, random);
   std::vector<Element<Bytes>> glibcs = ours;
   std::vector<Element<Bytes>> stable = ours;
-  qsort(ours.data(), ours.size(), Bytes, byKey<Bytes>);
-  glibcQsort()(glibcs.data(), glibcs.size(), Bytes, byKey<Bytes>);
-  std::stable_sort(stable.begin(), stable.end(),
+  qsort(ours.data(), count, Bytes, byKey<Bytes>);
+  glibcQsort()(glibcs.data(), count, Bytes, byKey<Bytes>);
+  std::stable_sort(stable.begin(), stable.begin() + static_cast<std::ptrdiff_t>(count),
                    [](const auto& a, const auto& b) { return a.bytes[0] < b.bytes[0]; });
-  ASSERT_EQ(0, std::memcmp(ours.data(), glibcs.data(), count * Bytes))
+  ASSERT_EQ(0, std::memcmp(ours.data(), glibcs.data(), (count + 1) * Bytes))
       << count << " elements of " << Bytes << " bytes, " << keys << " keys: not glibc's order";
-  ASSERT_EQ(0, std::memcmp(ours.data(), stable.data(), count * Bytes))
+  ASSERT_EQ(0, std::memcmp(ours.data(), stable.data(), (count + 1) * Bytes))
       << count << " elements of " << Bytes << " bytes, " << keys << " keys: not a stable order";
 }
 
