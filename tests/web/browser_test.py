@@ -34,12 +34,9 @@ import web_serve  # noqa: E402
 from browser_hands import BrowserHands  # noqa: E402
 from browser_tour import play_the_rest  # noqa: E402
 from devtools import Browser, DevToolsError, PageFaults  # noqa: E402
+from phone import LANDSCAPE, PORTRAIT  # noqa: E402
 from touch_play import LevelPlay, StepFailed, Steps, wait_until  # noqa: E402
 
-PORTRAIT = {"width": 412, "height": 915, "deviceScaleFactor": 2.6, "mobile": True,
-            "screenOrientation": {"type": "portraitPrimary", "angle": 0}}
-LANDSCAPE = {"width": 915, "height": 412, "deviceScaleFactor": 2.6, "mobile": True,
-             "screenOrientation": {"type": "landscapePrimary", "angle": 90}}
 QUERY = "?dt=0.0166667&seed=1"
 START_TEXT = "Touchez l'écran pour commencer"
 LOAD_SECONDS = 180.0

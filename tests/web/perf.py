@@ -40,8 +40,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
-PORTRAIT = {"width": 412, "height": 915, "deviceScaleFactor": 2.6, "mobile": True,
-            "screenOrientation": {"type": "portraitPrimary", "angle": 0}}
+from phone import PORTRAIT  # noqa: E402
+
 GUARD_BENCHMARKS = ["GuardFrames/8", "GuardFrames/32", "GuardFrames/100", "OneCone"]
 RATIO_TARGET = 1.6
 FRAME_TARGET_MS = 16.7
