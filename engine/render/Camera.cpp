@@ -20,14 +20,18 @@ Camera* Camera::main(World& world) {
   return object ? object->getComponent<Camera>() : nullptr;
 }
 
-float Camera::aspect() const {
-  const Screen& screen = world().screen();
+namespace {
+
+float aspectOf(const Screen& screen) {
   return screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1.0f;
 }
 
+}  // namespace
+
+float Camera::aspect() const { return aspectOf(world().screen()); }
+
 Vector2 Camera::halfExtentsOf(float orthographicSize, const Screen& screen) {
-  const float aspect =
-      screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1.0f;
+  const float aspect = aspectOf(screen);
   if (aspect < 1.0f && aspect > 0.0f) return {orthographicSize, orthographicSize / aspect};
   return {orthographicSize * aspect, orthographicSize};
 }
