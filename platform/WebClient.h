@@ -24,6 +24,11 @@ struct WebResponse {
   bool answered() const { return error.empty(); }
 };
 
+// Why `request` cannot be sent at all, whatever the client; empty when it can.
+inline std::string unsendable(const WebRequest& request) {
+  return request.timeoutMs > 0 ? std::string() : std::string("time-out must be above 0 ms");
+}
+
 class WebClient : public WorldService {
  public:
   using WorldService::WorldService;

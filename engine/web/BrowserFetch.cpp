@@ -76,10 +76,8 @@ std::string fetchDetail(int which) {
 WebResponse BrowserFetch::get(const WebRequest& request) {
   WebResponse response;
   response.finalUrl = request.url;
-  if (request.timeoutMs <= 0) {
-    response.error = "time-out must be above 0 ms";
-    return response;
-  }
+  response.error = unsendable(request);
+  if (!response.error.empty()) return response;
   response.status = furtif_fetch_status(request.url.c_str(), request.timeoutMs);
   if (std::string finalUrl = fetchDetail(0); !finalUrl.empty()) response.finalUrl = std::move(finalUrl);
   if (response.status == 0) {

@@ -52,10 +52,8 @@ CurlWebClient::CurlWebClient(World& world) : WebClient(world) {}
 WebResponse CurlWebClient::get(const WebRequest& request) {
   WebResponse response;
   response.finalUrl = request.url;
-  if (request.timeoutMs <= 0) {
-    response.error = "time-out must be above 0 ms";
-    return response;
-  }
+  response.error = unsendable(request);
+  if (!response.error.empty()) return response;
   std::string failure;
   const CurlLibrary* library = CurlLibrary::get(failure);
   if (!library) {
