@@ -1,6 +1,6 @@
 // Level data as scenes carry it: the loader's refusals of exits and spawners that could never
-// work, the sample scene written by scripts/scene_parts/level_parts.py, and the arena scene run
-// by `furtif sim`.
+// work, the sample scene with one of each level piece (tests/fixtures/scenes/level_parts.json),
+// and the arena scene run by `furtif sim`.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

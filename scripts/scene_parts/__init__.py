@@ -1,1 +1,0 @@
-"""Pieces of scene files (docs/scene-format.md) that level scripts assemble."""
