@@ -3,12 +3,14 @@
 and the game's icon in the sizes the desktop asks for into packaging/icons.
 
 They are white rounded rectangles with a soft edge, tinted by each Image's colour; each size
-is drawn at the aspect it is shown at, so the corners stay round. Rerun after a change; the
-files are committed.
+is drawn at the aspect it is shown at, so the corners stay round. The icon's colours are the
+"icon" group of assets/palette.json. Rerun after a change; the files are committed.
 """
 import pathlib
 import struct
 import zlib
+
+import palette
 
 # name: (width, height, corner radius, border width or 0 for a filled shape)
 SHAPES = {
@@ -54,7 +56,8 @@ def rounded(width, height, radius, border):
 ICON_SIZES = (48, 128, 256)
 
 
-TILE = (0.09, 0.11, 0.15)
+ICON = palette.group("icon")
+TILE = ICON.opaque_floats("tile")
 
 
 def icon(size):
@@ -67,9 +70,9 @@ def icon_pixel(size):
     import math
     s = float(size)
     tile = TILE
-    cone = (0.98, 0.62, 0.20)
-    figure = (0.95, 0.96, 0.98)
-    gold = (0.98, 0.78, 0.26)
+    cone = ICON.opaque_floats("cone")
+    figure = ICON.opaque_floats("figure")
+    gold = ICON.opaque_floats("gold")
     radius = s * 0.18
 
     def inside_tile(px, py):

@@ -8,7 +8,8 @@ picture lands (88 x 44 centred in 96 x 96). Also the crosshair and the attack bu
 Rerun after changing a drawing; the files are committed.
 
 Drawings are polygons in their own units, fitted into the picture; they are filled on a
-grid SUPERSAMPLE times finer and averaged down, which gives antialiased edges.
+grid SUPERSAMPLE times finer and averaged down, which gives antialiased edges. Every colour is
+read from the "sprites" group of assets/palette.json.
 """
 import math
 import pathlib
@@ -16,33 +17,34 @@ import struct
 import sys
 import zlib
 
+import palette
+
 SUPERSAMPLE = 4
 PICTURE = (128, 64)
 SELECTOR = 96
 # Where the HUD puts the picture inside its selector frame.
 PICTURE_IN_SELECTOR = (4, 26, 88, 44)
 
-# Frame colour of each weapon's selector.
-WEAPON_COLOURS = {
-    "couteau": (205, 210, 220),
-    "gun": (90, 160, 235),
-    "mitraillette": (110, 205, 120),
-    "ak47": (235, 155, 60),
-    "shotgun": (220, 85, 80),
-    "bazooka": (165, 120, 220),
-    "silencieux": (140, 145, 160),
-}
 
-OUTLINE = (236, 236, 228)
-STEEL = (150, 156, 166)
-BRIGHT_STEEL = (205, 210, 218)
-GUNMETAL = (70, 74, 82)
-BLACK_POLYMER = (46, 48, 54)
-WALNUT = (122, 62, 32)
-AK_WOOD = (176, 96, 42)
-OLIVE = (104, 118, 60)
-RUBBER = (34, 34, 38)
-SKIN = (232, 182, 140)
+def colours(name):
+    return palette.group("sprites", name)
+
+
+# Frame colour of each weapon's selector.
+WEAPON_FRAMES = colours("weaponFrames")
+
+MATERIALS = colours("materials")
+OUTLINE = MATERIALS.rgb("outline")
+STEEL = MATERIALS.rgb("steel")
+BRIGHT_STEEL = MATERIALS.rgb("brightSteel")
+GUNMETAL = MATERIALS.rgb("gunmetal")
+BLACK_POLYMER = MATERIALS.rgb("blackPolymer")
+WALNUT = MATERIALS.rgb("walnut")
+AK_WOOD = MATERIALS.rgb("akWood")
+OLIVE = MATERIALS.rgb("olive")
+RUBBER = MATERIALS.rgb("rubber")
+SKIN = MATERIALS.rgb("skin")
+TRIGGER = MATERIALS.rgb("trigger")
 
 
 # ---------------------------------------------------------------- PNG output
@@ -324,6 +326,7 @@ class Drawing:
 
 
 def knife():
+    c = colours("knife")
     d = Drawing()
     # Handle with finger grooves, pommel, cross-guard, then the blade pointing right.
     d.fill(rounded(2, 25, 8, 39, 2), BRIGHT_STEEL)
@@ -331,7 +334,7 @@ def knife():
             + [(47, 38)] + bezier((44, 39), (36, 36), (30, 40)) + bezier((28, 40), (22, 37), (16, 40)) + [(7, 38)])
     d.fill(grip, RUBBER)
     for x in (14, 21, 28, 35, 42):
-        d.fill(rect(x, 27, x + 1.4, 37), (70, 70, 78))
+        d.fill(rect(x, 27, x + 1.4, 37), c.rgb("gripRibs"))
     d.fill(rounded(46, 17, 52, 47, 2), STEEL)
     blade = ([(52, 24.5), (100, 24.5)] + bezier((100, 24.5), (110, 26), (124, 33))
              + bezier((124, 33), (112, 41), (92, 43.5)) + [(52, 43.5)])
@@ -339,27 +342,28 @@ def knife():
     # Ground edge: a lighter bevel along the cutting edge.
     bevel = ([(54, 37)] + bezier((92, 37.5), (110, 37), (122, 33.5))
              + bezier((122, 33.5), (112, 41), (92, 43.5)) + [(54, 43.5)])
-    d.fill(bevel, flat((236, 240, 246)))
-    d.fill(rect(56, 28.5, 94, 30.5), flat((120, 126, 138)))  # fuller
+    d.fill(bevel, flat(c.rgb("edgeBevel")))
+    d.fill(rect(56, 28.5, 94, 30.5), flat(c.rgb("fuller")))
     return d
 
 
 def pistol_parts(d, finish=GUNMETAL):
+    c = colours("pistol")
     # The trigger guard first: its opening is cut before the frame covers its top.
     d.fill(rounded(57, 28, 81, 47, 6), BLACK_POLYMER)
     d.cut(rounded(60.5, 30, 77.5, 43.5, 4.5))
-    d.fill(trigger(65, 32, 8.5), (78, 80, 88))
+    d.fill(trigger(65, 32, 8.5), TRIGGER)
     d.fill(rounded(26, 10, 104, 27, 2.5), lit_from_above(finish, 0.45))  # slide
     for x in (31, 35, 39, 43):
-        d.fill(rect(x, 12, x + 1.6, 25), flat((36, 38, 44)))  # grip serrations
-    d.fill(rect(64, 13, 80, 19), flat((26, 27, 30)))  # ejection port
+        d.fill(rect(x, 12, x + 1.6, 25), flat(c.rgb("serrations")))  # grip serrations
+    d.fill(rect(64, 13, 80, 19), flat(c.rgb("ejectionPort")))
     d.fill(rect(98, 7, 102, 10.5), finish)  # front sight
     d.fill(rect(28, 7, 34, 10.5), finish)  # rear sight
     d.fill(rect(42, 27, 100, 33), lit_from_above(BLACK_POLYMER))  # frame and dust cover
     d.fill(quad((34, 27), (60, 27), (54, 60), (24, 60)), lit_from_above(BLACK_POLYMER, 0.25))  # grip
     for y in (37, 43, 49, 55):  # grip texture, following the grip's slant
         back, front = 32 - (y - 30) * 0.3, 56 - (y - 30) * 0.2
-        d.fill(rect(back, y, front, y + 1.5), flat((30, 31, 35)))
+        d.fill(rect(back, y, front, y + 1.5), flat(c.rgb("gripTexture")))
 
 
 def pistol():
@@ -369,16 +373,18 @@ def pistol():
 
 
 def silenced_pistol():
+    c = colours("silencedPistol")
     d = Drawing()
-    pistol_parts(d, finish=(98, 104, 114))
+    pistol_parts(d, finish=c.rgb("slide"))
     d.fill(rect(102, 14, 108, 23), GUNMETAL)  # thread
-    d.fill(rounded(106, 11.5, 164, 25.5, 3), cylinder((42, 44, 50)))  # suppressor
+    d.fill(rounded(106, 11.5, 164, 25.5, 3), cylinder(c.rgb("suppressor")))
     for x in (114, 150):
-        d.fill(rect(x, 11.5, x + 1.5, 25.5), flat((24, 25, 28)))
+        d.fill(rect(x, 11.5, x + 1.5, 25.5), flat(c.rgb("suppressorRings")))
     return d
 
 
 def submachine_gun():
+    c = colours("submachineGun")
     d = Drawing()
     # Collapsible wire stock: two rods and a butt plate.
     d.fill(rect(6, 18, 34, 21.5), STEEL)
@@ -386,24 +392,25 @@ def submachine_gun():
     d.fill(rounded(2, 14, 9, 40, 2), lit_from_above(RUBBER))
     d.fill(rounded(54, 24, 73, 41, 5), BLACK_POLYMER)  # trigger guard
     d.cut(rounded(57.5, 27, 70, 37.5, 3.5))
-    d.fill(trigger(61, 28, 7.5), (78, 80, 88))
+    d.fill(trigger(61, 28, 7.5), TRIGGER)
     d.fill(rounded(32, 13, 104, 30, 3), lit_from_above(BLACK_POLYMER, 0.45))  # receiver
-    d.fill(rect(40, 10, 92, 13), flat((60, 62, 70)))  # top rail
+    d.fill(rect(40, 10, 92, 13), flat(c.rgb("topRail")))
     for x in range(42, 92, 5):
-        d.fill(rect(x, 10, x + 2, 11.5), flat((30, 31, 35)))
-    d.fill(rect(60, 17, 74, 21), flat((24, 25, 28)))  # ejection port
+        d.fill(rect(x, 10, x + 2, 11.5), flat(c.rgb("railTeeth")))
+    d.fill(rect(60, 17, 74, 21), flat(c.rgb("ejectionPort")))
     d.fill(quad((98, 5), (102, 5), (103, 13), (97, 13)), BLACK_POLYMER)  # front sight
     d.fill(rect(104, 17, 124, 23), cylinder(GUNMETAL))  # barrel
-    d.fill(rect(118, 15.5, 126, 24.5), cylinder((56, 58, 64)))  # muzzle
+    d.fill(rect(118, 15.5, 126, 24.5), cylinder(c.rgb("muzzle")))
     d.fill(quad((44, 29), (58, 29), (53, 54), (40, 54)), lit_from_above(BLACK_POLYMER, 0.25))  # pistol grip
     # Straight magazine ahead of the guard.
     d.fill(quad((74, 29), (85, 29), (90, 62), (79, 62)), lit_from_above(GUNMETAL, 0.25))
-    d.fill(quad((77, 33), (79, 33), (83, 58), (81, 58)), flat((96, 100, 108)))
+    d.fill(quad((77, 33), (79, 33), (83, 58), (81, 58)), flat(c.rgb("magazineStripe")))
     d.fill(rounded(86, 28, 104, 36, 2), BLACK_POLYMER)  # fore grip
     return d
 
 
 def assault_rifle():
+    c = colours("assaultRifle")
     d = Drawing()
     # Wooden stock dropping to the butt.
     stock = [(2, 25), (10, 24), (58, 19), (58, 33), (12, 46), (2, 47)]
@@ -411,22 +418,22 @@ def assault_rifle():
     d.fill(rect(1, 24, 6, 47.5), flat(RUBBER))
     d.fill(rounded(74, 28, 93, 43, 4), GUNMETAL)  # trigger guard
     d.cut(rounded(77.5, 30, 89.5, 39.5, 3))
-    d.fill(trigger(81, 31, 7.5), (78, 80, 88))
+    d.fill(trigger(81, 31, 7.5), TRIGGER)
     d.fill(rounded(56, 17, 120, 33, 2.5), lit_from_above(GUNMETAL, 0.45))  # receiver
     d.fill(rect(58, 15.5, 110, 18), lit_from_above(STEEL))  # dust cover
     d.fill(rect(112, 12, 120, 17), GUNMETAL)  # rear sight block
-    d.fill(quad((76, 30), (90, 22), (92, 24), (78, 32)), flat((36, 38, 44)))  # selector lever
+    d.fill(quad((76, 30), (90, 22), (92, 24), (78, 32)), flat(c.rgb("selectorLever")))
     d.fill(quad((64, 32), (76, 32), (71, 54), (60, 52)), lit_from_above(AK_WOOD, 0.25))  # pistol grip
     # Curved magazine.
     magazine = bezier((104, 32), (106, 50), (120, 64)) + list(reversed(bezier((92, 32), (92, 54), (106, 68))))
-    d.fill(magazine, lit_from_above((60, 58, 56), 0.3))
+    d.fill(magazine, lit_from_above(c.rgb("magazine"), 0.3))
     for t in (0.3, 0.6):
-        d.fill(rect(92 + t * 4, 32 + t * 30, 106 + t * 8, 33.5 + t * 30), flat((36, 36, 38)))
+        d.fill(rect(92 + t * 4, 32 + t * 30, 106 + t * 8, 33.5 + t * 30), flat(c.rgb("magazineRibs")))
     d.fill(rect(118, 16, 158, 21), cylinder(STEEL))  # gas tube
     d.fill(rounded(118, 15, 142, 21.5, 2), lit_from_above(AK_WOOD, 0.3))  # upper handguard
     d.fill(rounded(118, 22, 152, 33, 3), lit_from_above(AK_WOOD, 0.3))  # lower handguard
     for x in (126, 133, 140):
-        d.fill(rect(x, 25, x + 1.5, 30), flat((110, 56, 24)))
+        d.fill(rect(x, 25, x + 1.5, 30), flat(c.rgb("handguardVents")))
     d.fill(rect(150, 22, 184, 26.5), cylinder(STEEL))  # barrel
     d.fill(rect(154, 15, 160, 28), GUNMETAL)  # gas block
     d.fill(quad((170, 10), (174, 10), (175, 27), (169, 27)), GUNMETAL)  # front sight post
@@ -435,6 +442,7 @@ def assault_rifle():
 
 
 def pump_shotgun():
+    c = colours("pumpShotgun")
     d = Drawing()
     # Classic stock, no pistol grip: it narrows into the wrist.
     stock = ([(6, 18)] + bezier((20, 19), (46, 21), (64, 22)) + [(64, 36)]
@@ -443,38 +451,39 @@ def pump_shotgun():
     d.fill(rounded(1, 17, 8, 51, 2), flat(RUBBER))  # recoil pad
     d.fill(rounded(68, 32, 90, 47, 5), BLACK_POLYMER)  # trigger guard
     d.cut(rounded(71.5, 35, 86.5, 43.5, 3))
-    d.fill(trigger(76, 36, 7), (78, 80, 88))
+    d.fill(trigger(76, 36, 7), TRIGGER)
     d.fill(rounded(62, 18, 104, 37, 2.5), lit_from_above(BLACK_POLYMER, 0.45))  # receiver
-    d.fill(rect(76, 22, 92, 27), flat((22, 23, 26)))  # ejection port
+    d.fill(rect(76, 22, 92, 27), flat(c.rgb("ejectionPort")))
     d.fill(rect(102, 19, 188, 25.5), cylinder(GUNMETAL))  # barrel
-    d.fill(rect(102, 17.5, 188, 19), flat((110, 114, 122)))  # vent rib
+    d.fill(rect(102, 17.5, 188, 19), flat(c.rgb("ventRib")))
     d.fill(circle(187, 17, 1.6), BRIGHT_STEEL)  # bead sight
     d.fill(rect(102, 27, 172, 33), cylinder(GUNMETAL))  # magazine tube
-    d.fill(rounded(168, 25.5, 176, 34.5, 2), cylinder((90, 94, 102)))  # magazine cap
+    d.fill(rounded(168, 25.5, 176, 34.5, 2), cylinder(c.rgb("magazineCap")))
     # Pump forend with its grooves.
     d.fill(rounded(118, 23, 158, 39, 4), lit_from_above(WALNUT, 0.35))
     for x in range(124, 154, 5):
-        d.fill(rect(x, 25, x + 2, 37), flat((84, 40, 18)))
+        d.fill(rect(x, 25, x + 2, 37), flat(c.rgb("forendGrooves")))
     return d
 
 
 def bazooka():
+    c = colours("bazooka")
     d = Drawing()
-    d.fill(quad((0, 10), (16, 17), (16, 39), (0, 46)), cylinder((80, 92, 44)))  # rear flare
+    d.fill(quad((0, 10), (16, 17), (16, 39), (0, 46)), cylinder(c.rgb("rearFlare")))
     d.fill(rect(14, 17, 164, 39), cylinder(OLIVE))  # tube
     for x in (30, 90, 146):
-        d.fill(rect(x, 16, x + 4, 40), cylinder((70, 80, 40)))  # bands
-    d.fill(rect(162, 15, 172, 41), cylinder((86, 98, 48)))  # front ring
+        d.fill(rect(x, 16, x + 4, 40), cylinder(c.rgb("bands")))
+    d.fill(rect(162, 15, 172, 41), cylinder(c.rgb("frontRing")))
     # A rocket in the tube: its warhead peeks out of the front.
-    d.fill([(172, 20), (182, 20), (193, 28), (182, 36), (172, 36)], cylinder((196, 72, 44)))
+    d.fill([(172, 20), (182, 20), (193, 28), (182, 36), (172, 36)], cylinder(c.rgb("warhead")))
     d.fill(rounded(44, 39, 84, 46, 2), lit_from_above(RUBBER))  # shoulder rest
-    d.fill(quad((100, 39), (110, 39), (106, 60), (96, 60)), lit_from_above((60, 48, 34)))  # trigger grip
-    d.fill(rounded(96, 37, 121, 50, 4), (56, 60, 40))  # trigger guard
+    d.fill(quad((100, 39), (110, 39), (106, 60), (96, 60)), lit_from_above(c.rgb("grips")))  # trigger grip
+    d.fill(rounded(96, 37, 121, 50, 4), c.rgb("triggerGuard"))
     d.cut(rounded(109.5, 40, 118, 47, 2.5))
-    d.fill(trigger(111.5, 40, 6), (78, 80, 88))
-    d.fill(quad((130, 39), (138, 39), (137, 56), (129, 56)), lit_from_above((60, 48, 34)))  # front grip
-    d.fill(rect(116, 9, 136, 17), lit_from_above((60, 66, 40)))  # sight
-    d.fill(rect(133, 5, 136, 9), (60, 66, 40))
+    d.fill(trigger(111.5, 40, 6), TRIGGER)
+    d.fill(quad((130, 39), (138, 39), (137, 56), (129, 56)), lit_from_above(c.rgb("grips")))  # front grip
+    d.fill(rect(116, 9, 136, 17), lit_from_above(c.rgb("sight")))
+    d.fill(rect(133, 5, 136, 9), c.rgb("sight"))
     return d
 
 
@@ -530,12 +539,13 @@ def weapon_picture(name):
 def selector_frame(name):
     s = SUPERSAMPLE
     size = SELECTOR * s
-    colour = WEAPON_COLOURS[name]
+    colour = WEAPON_FRAMES.rgb(name)
+    inside_colour = colours("selector").rgb("inside")
     frame = Layer(size, size)
     frame.fill(rounded(1 * s, 1 * s, 95 * s, 95 * s, 14 * s), colour)
     inside = rounded(5 * s, 5 * s, 91 * s, 91 * s, 10 * s)
     frame.cut(inside)
-    frame.fill(inside, lambda x, y: clamp_colour((34, 38, 48), 1.25 - 0.5 * y / size), alpha=0.72)
+    frame.fill(inside, lambda x, y: clamp_colour(inside_colour, 1.25 - 0.5 * y / size), alpha=0.72)
     frame.fill(rounded(5 * s, 5 * s, 91 * s, 8 * s, 3 * s), clamp_colour(colour, 1.25), alpha=0.5)  # sheen
     x, y, w, h = PICTURE_IN_SELECTOR
     frame.over(weapon_layer(name, w, h), x * s, y * s)
@@ -545,28 +555,31 @@ def selector_frame(name):
 # ---------------------------------------------------------------- crosshair, attack button, video
 
 def crosshair():
+    paint = colours("crosshair")
+    ring_colour = paint.rgb("ring")
     s = SUPERSAMPLE
     size = 64
     c = size * s / 2.0
     layer = Layer(size * s, size * s)
-    layer.fill(ring(c, c, 19 * s, 16 * s), (250, 250, 250))
+    layer.fill(ring(c, c, 19 * s, 16 * s), ring_colour)
     for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
         near, far, half = 9 * s, 27 * s, 1.5 * s
         if dx:
             layer.fill(rect(c + dx * near, c - half, c + dx * far, c + half) if dx > 0
-                       else rect(c - far, c - half, c - near, c + half), (250, 250, 250))
+                       else rect(c - far, c - half, c - near, c + half), ring_colour)
         else:
             layer.fill(rect(c - half, c + dy * near, c + half, c + dy * far) if dy > 0
-                       else rect(c - half, c - far, c + half, c - near), (250, 250, 250))
-    layer.fill(circle(c, c, 2.5 * s), (240, 50, 40))
-    layer.outline(1.6 * s, (20, 20, 24))
+                       else rect(c - half, c - far, c + half, c - near), ring_colour)
+    layer.fill(circle(c, c, 2.5 * s), paint.rgb("dot"))
+    layer.outline(1.6 * s, paint.rgb("outline"))
     return png(size, size, layer.downsampled(s))
 
 
 def fist():
+    c = colours("fist")
     d = Drawing()
     d.fill(rounded(40, 76, 92, 108, 10), lit_from_above(SKIN, 0.2))  # back of the hand
-    d.fill(rounded(50, 100, 84, 122, 4), lit_from_above((64, 68, 80), 0.3))  # sleeve cuff
+    d.fill(rounded(50, 100, 84, 122, 4), lit_from_above(c.rgb("cuff"), 0.3))  # sleeve cuff
     # Four curled fingers: the knuckle row, then the folded middle joints.
     for i in range(4):
         x = 34 + i * 15.5
@@ -576,64 +589,72 @@ def fist():
         d.fill(rounded(x + 1, 58, x + 15, 82, 6), lit_from_above(clamp_colour(SKIN, 0.95), 0.25))
     for i in range(1, 4):
         x = 34 + i * 15.5
-        d.fill(rect(x - 0.9, 40, x + 0.3, 80), flat((150, 100, 70)))
+        d.fill(rect(x - 0.9, 40, x + 0.3, 80), flat(c.rgb("fingerGaps")))
     # The thumb across the middle joints.
     thumb = ([(26, 74)] + bezier((30, 66), (52, 64), (80, 68)) + bezier((86, 70), (88, 78), (80, 82))
              + bezier((60, 84), (36, 86), (28, 82)))
     d.fill(thumb, lit_from_above(SKIN, 0.3))
-    d.fill(rounded(70, 70, 80, 78, 3), flat((246, 214, 190)))  # thumbnail
+    d.fill(rounded(70, 70, 80, 78, 3), flat(c.rgb("thumbnail")))  # thumbnail
     return d
 
 
 def attack_button():
     """A clenched fist on a round red button."""
+    paint = colours("attackButton")
+    button = paint.rgb("button")
     s = SUPERSAMPLE
     size = 128
     c = size * s / 2.0
     layer = Layer(size * s, size * s)
-    layer.fill(circle(c, c, 62 * s, 96), lambda x, y: clamp_colour((200, 60, 50), 1.25 - 0.5 * y / (size * s)),
+    layer.fill(circle(c, c, 62 * s, 96), lambda x, y: clamp_colour(button, 1.25 - 0.5 * y / (size * s)),
                alpha=0.9)
     layer.fill(ring(c, c, 62 * s, 58 * s, 96), OUTLINE)
     hand = render_drawing(fist(), 88 * s, 88 * s, 2 * s)
-    hand.outline(2.5 * s, (30, 26, 26), rim=0.8 * s, rim_darkening=0.7)
+    hand.outline(2.5 * s, paint.rgb("handOutline"), rim=0.8 * s, rim_darkening=0.7)
     layer.over(hand, 20 * s, 20 * s)
     return png(size, size, layer.downsampled(s))
 
 
 def knob():
     """The joystick's knob: a light disc with a soft rim."""
+    paint = colours("knob")
+    disc = paint.rgb("disc")
     s = SUPERSAMPLE
     size = 128
     c = size * s / 2.0
     layer = Layer(size * s, size * s)
-    layer.fill(circle(c, c, 60 * s, 96), lambda x, y: clamp_colour((235, 238, 245), 1.1 - 0.25 * y / (size * s)))
-    layer.fill(ring(c, c, 60 * s, 55 * s, 96), (150, 156, 170))
-    layer.outline(2 * s, (20, 20, 24))
+    layer.fill(circle(c, c, 60 * s, 96), lambda x, y: clamp_colour(disc, 1.1 - 0.25 * y / (size * s)))
+    layer.fill(ring(c, c, 60 * s, 55 * s, 96), paint.rgb("rim"))
+    layer.outline(2 * s, paint.rgb("outline"))
     return png(size, size, layer.downsampled(s))
 
 
 def knob_background():
     """The joystick's base: a ring with four arrow marks around a see-through middle."""
+    paint = colours("knobBackground")
     s = SUPERSAMPLE
     size = 256
     c = size * s / 2.0
     layer = Layer(size * s, size * s)
-    layer.fill(circle(c, c, 124 * s, 128), (30, 34, 44), alpha=0.45)
-    layer.fill(ring(c, c, 124 * s, 116 * s, 128), (235, 238, 245))
+    layer.fill(circle(c, c, 124 * s, 128), paint.rgb("base"), alpha=0.45)
+    layer.fill(ring(c, c, 124 * s, 116 * s, 128), paint.rgb("ring"))
     for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
         tip = (c + dx * 108 * s, c + dy * 108 * s)
         base = (c + dx * 92 * s, c + dy * 92 * s)
         side = (-dy * 10 * s, dx * 10 * s)
         layer.fill([tip, (base[0] + side[0], base[1] + side[1]), (base[0] - side[0], base[1] - side[1])],
-                   (235, 238, 245))
+                   paint.rgb("ring"))
     return png(size, size, layer.downsampled(s))
 
 
 def play_video():
+    paint = colours("playVideo")
+    triangle, square = paint.rgba("triangle"), paint.rgba("square")
+
     def pixel(x, y):
         # A triangle pointing right inside a dark square.
         inside = 30 <= x < 70 and abs(y - 48) < (70 - x) * 0.6 + 1 and abs(y - 48) <= 24
-        return (255, 255, 255, 255) if inside else (30, 30, 40, 230)
+        return triangle if inside else square
     return png(96, 96, [b"".join(bytes(pixel(x, y)) for x in range(96)) for y in range(96)])
 
 
