@@ -5,8 +5,8 @@
 // world coordinates. Each edge ray starts at the near edge and runs to the far edge on the
 // default layers; a hit pulls that far point in to the hit's distance + nearDistance from
 // `position` (so a clipped point lies `height` lower). Quad i is near A, far A, far B, near B
-// (edge A its heading's side of lower angle), its triangles (0, 1, 2) and (2, 3, 0), its normals
-// those Mesh::recalculateNormals gives.
+// (edge A at the lower heading), its triangles (0, 1, 2) and (2, 3, 0), its normals those
+// Mesh::recalculateNormals gives.
 #pragma once
 
 #include <cstdint>
