@@ -1,0 +1,40 @@
+// The navigation mesh baked with Recast from a scene's static colliders, as the data Detour
+// loads: one tile over the whole level, or square tiles for a large one (tiled_bake).
+#pragma once
+
+#include <Recast.h>
+
+#include <cstdint>
+
+#include "engine/navigation/BakeGeometry.h"
+#include "engine/navigation/BakeLimits.h"
+#include "engine/navigation/BakeStatus.h"
+#include "engine/navigation/NavMeshCache.h"
+#include "platform/Navigation.h"
+
+namespace furtif {
+
+class NavMeshBake {
+ public:
+  // `geometry` (not empty) must outlive the bake.
+  NavMeshBake(const BakeGeometry& geometry, const NavMeshSettings& settings);
+
+  // Stands for the bake's own choices in the cache key (navmesh_cache::keyOf).
+  static std::uint64_t layout();
+
+  // Sizes Recast's grid, refusing a level too large for the budget (navigation_limits), naming
+  // its widest collider. Before bake, and before looking in the cache: a level refused is
+  // refused even when a mesh of it was kept.
+  BakeStatus sizeGrid();
+  // The mesh into `entry`, whose tiles stay empty when nothing is walkable (no mesh, no fault).
+  BakeStatus bake(navmesh_cache::Entry& entry) const;
+
+ private:
+  BakeStatus bakeOneTile(navmesh_cache::Entry& entry) const;
+
+  const BakeGeometry& geometry_;
+  NavMeshSettings settings_;
+  rcConfig whole_;
+};
+
+}  // namespace furtif
