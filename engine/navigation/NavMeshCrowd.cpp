@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/navigation/DetourFloats.h"
 #include "engine/navigation/NavMeshQueries.h"
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
@@ -23,9 +24,6 @@ constexpr float kQueryRange = 12.0f;
 constexpr std::size_t kLargeCrowd = 24;
 constexpr unsigned char kLargeCrowdAvoidanceQuality = 0;
 constexpr float kLargeCrowdQueryRange = 8.0f;
-
-const float* data(const Vector3& v) { return &v.x; }
-Vector3 toVector(const float* p) { return {p[0], p[1], p[2]}; }
 
 // From coarse to fine sampling; kAvoidanceQuality picks one.
 void setAvoidancePresets(dtCrowd& crowd) {
@@ -110,7 +108,7 @@ bool NavMeshCrowd::place(NavMeshAgent& agent) {
     return agent.slot_ >= 0;
   }
   dtCrowdAgentParams params = paramsOf(agent);
-  int slot = crowd_->addAgent(data(onMesh), &params);
+  int slot = crowd_->addAgent(floatsOf(onMesh), &params);
   if (slot < 0) return false;
   agent.slot_ = slot;
   Vector3 placed = mesh_.toSurface(crowd_->getAgent(slot)->npos) + Vector3(0.0f, agent.baseOffset, 0.0f);
@@ -149,7 +147,7 @@ bool NavMeshCrowd::setDestination(NavMeshAgent& agent, Vector3 target) {
   if (startRef && mesh_.islandOf(startRef) != mesh_.islandOf(targetRef)) {
     mesh_.nearestReachable(startRef, state->npos, targetRef, point);
   }
-  if (!crowd_->requestMoveTarget(agent.slot_, targetRef, data(point))) return false;
+  if (!crowd_->requestMoveTarget(agent.slot_, targetRef, floatsOf(point))) return false;
   agent.requestedTarget_ = target;
   agent.destination_ = point - Vector3(0.0f, mesh_.surfaceDrop(), 0.0f);
   agent.hasDestination_ = true;
@@ -165,9 +163,9 @@ void NavMeshCrowd::setVelocity(NavMeshAgent& agent, Vector3 velocity) {
   agent.velocity_ = velocity;
   if (!crowd_ || agent.slot_ < 0) return;
   dtCrowdAgent* state = crowd_->getEditableAgent(agent.slot_);
-  std::memcpy(state->vel, data(velocity), sizeof(float) * 3);
-  std::memcpy(state->nvel, data(velocity), sizeof(float) * 3);
-  std::memcpy(state->dvel, data(velocity), sizeof(float) * 3);
+  std::memcpy(state->vel, floatsOf(velocity), sizeof(float) * 3);
+  std::memcpy(state->nvel, floatsOf(velocity), sizeof(float) * 3);
+  std::memcpy(state->dvel, floatsOf(velocity), sizeof(float) * 3);
 }
 
 float NavMeshCrowd::remainingDistance(const NavMeshAgent& agent) const {
@@ -241,7 +239,7 @@ void NavMeshCrowd::moveObject(NavMeshAgent& agent, const dtCrowdAgent& state, fl
   Transform& t = agent.transform();
   t.setPosition(mesh_.toSurface(state.npos) + Vector3(0.0f, agent.baseOffset, 0.0f));
   agent.writtenPosition_ = t.position();
-  agent.velocity_ = toVector(state.vel);
+  agent.velocity_ = vectorOfFloats(state.vel);
   if (!agent.updateRotation) return;
   Vector2 flat(state.vel[0], state.vel[2]);
   if (glm::length(flat) < 0.05f) return;

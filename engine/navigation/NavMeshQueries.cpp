@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/navigation/DetourFloats.h"
 #include "engine/navigation/PolyFlags.h"
 #include "platform/DebugDraw.h"
 
@@ -13,9 +14,6 @@ namespace furtif {
 namespace {
 
 constexpr int kMaxPathPolys = 256;
-
-const float* data(const Vector3& v) { return &v.x; }
-Vector3 toVector(const float* p) { return {p[0], p[1], p[2]}; }
 
 }  // namespace
 
@@ -63,8 +61,8 @@ bool NavMeshQueries::nearestPoly(Vector3 point, float maxDistance, dtPolyRef& re
     float r = std::min(reach, maxDistance);
     float extents[3] = {r, std::max(r, settings_.agentHeight * 2.0f), r};
     float found[3];
-    if (dtStatusSucceed(query_->findNearestPoly(data(point), extents, &filter_, &ref, found)) && ref) {
-      nearest = toVector(found);
+    if (dtStatusSucceed(query_->findNearestPoly(floatsOf(point), extents, &filter_, &ref, found)) && ref) {
+      nearest = vectorOfFloats(found);
       if (glm::length(nearest - point) <= maxDistance + 1e-4f || r >= maxDistance) return true;
     }
     if (r >= maxDistance) break;
@@ -88,12 +86,12 @@ std::vector<Vector3> NavMeshQueries::calculatePath(Vector3 from, Vector3 to) con
   if (!nearestPoly(from, 32.0f, startRef, start) || !nearestPoly(to, 32.0f, endRef, end)) return corners;
   dtPolyRef path[kMaxPathPolys];
   int count = 0;
-  query_->findPath(startRef, endRef, data(start), data(end), &filter_, path, &count, kMaxPathPolys);
+  query_->findPath(startRef, endRef, floatsOf(start), floatsOf(end), &filter_, path, &count, kMaxPathPolys);
   if (count == 0) return corners;
-  if (path[count - 1] != endRef) query_->closestPointOnPoly(path[count - 1], data(end), &end.x, nullptr);
+  if (path[count - 1] != endRef) query_->closestPointOnPoly(path[count - 1], floatsOf(end), &end.x, nullptr);
   float straight[kMaxPathPolys * 3];
   int straightCount = 0;
-  query_->findStraightPath(data(start), data(end), path, count, straight, nullptr, nullptr, &straightCount,
+  query_->findStraightPath(floatsOf(start), floatsOf(end), path, count, straight, nullptr, nullptr, &straightCount,
                            kMaxPathPolys);
   for (int i = 0; i < straightCount; ++i) corners.push_back(toSurface(&straight[i * 3]));
   return corners;
@@ -103,11 +101,11 @@ bool NavMeshQueries::nearestReachable(dtPolyRef startRef, const float* start, dt
                                       Vector3& point) const {
   dtPolyRef path[kMaxPathPolys];
   int count = 0;
-  query_->findPath(startRef, targetRef, start, data(point), &filter_, path, &count, kMaxPathPolys);
+  query_->findPath(startRef, targetRef, start, floatsOf(point), &filter_, path, &count, kMaxPathPolys);
   if (count == 0) return false;
   targetRef = path[count - 1];
   Vector3 reachable{0.0f};
-  query_->closestPointOnPoly(targetRef, data(point), &reachable.x, nullptr);
+  query_->closestPointOnPoly(targetRef, floatsOf(point), &reachable.x, nullptr);
   point = reachable;
   return true;
 }

@@ -7,15 +7,10 @@
 #include <string>
 
 #include "engine/navigation/BakeLimits.h"
+#include "engine/navigation/DetourFloats.h"
 #include "engine/navigation/PolyFlags.h"
 
 namespace furtif {
-
-namespace {
-
-const float* data(const Vector3& v) { return &v.x; }
-
-}  // namespace
 
 rcConfig recastConfigOf(const NavMeshSettings& s) {
   rcConfig cfg{};
@@ -36,7 +31,7 @@ rcConfig recastConfigOf(const NavMeshSettings& s) {
 }
 
 BakeStatus sizeGrid(const BakeGeometry& geometry, rcConfig& cfg) {
-  rcCalcBounds(data(geometry.vertices[0]), static_cast<int>(geometry.vertices.size()), cfg.bmin, cfg.bmax);
+  rcCalcBounds(floatsOf(geometry.vertices[0]), static_cast<int>(geometry.vertices.size()), cfg.bmin, cfg.bmax);
   const double width = std::ceil((static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs) + 1.0;
   const double depth = std::ceil((static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs) + 1.0;
   const double layers = (static_cast<double>(cfg.bmax[1]) - cfg.bmin[1]) / cfg.ch;
@@ -73,9 +68,9 @@ BakeStatus RecastBuild::rasterize(const std::vector<Vector3>& vertices, const st
                                       cfg_.ch)) {
     return BakeStatus::failed("bake failed: no memory for the height field");
   }
-  rcMarkWalkableTriangles(&context_, cfg_.walkableSlopeAngle, data(vertices[0]), vertexCount, indices.data(),
+  rcMarkWalkableTriangles(&context_, cfg_.walkableSlopeAngle, floatsOf(vertices[0]), vertexCount, indices.data(),
                           triangleCount, areas.data());
-  if (!rcRasterizeTriangles(&context_, data(vertices[0]), vertexCount, indices.data(), areas.data(), triangleCount,
+  if (!rcRasterizeTriangles(&context_, floatsOf(vertices[0]), vertexCount, indices.data(), areas.data(), triangleCount,
                             *solid_, cfg_.walkableClimb)) {
     return BakeStatus::failed("bake failed while rasterizing the colliders");
   }
