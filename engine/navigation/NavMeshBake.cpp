@@ -12,18 +12,21 @@ namespace furtif {
 NavMeshBake::NavMeshBake(const BakeGeometry& geometry, const NavMeshSettings& settings)
     : geometry_(geometry), settings_(settings), whole_(recastConfigOf(settings)) {}
 
+NavMeshBake::~NavMeshBake() = default;
+
 std::uint64_t NavMeshBake::layout() { return tiled_bake::layout; }
 
 BakeStatus NavMeshBake::sizeGrid() { return furtif::sizeGrid(geometry_, whole_); }
 
-BakeStatus NavMeshBake::bake(navmesh_cache::Entry& entry) const {
+BakeStatus NavMeshBake::bake(navmesh_cache::Entry& entry) {
   if (tiled_bake::isTiled(whole_)) return tiled_bake::bake(geometry_, settings_, whole_, entry);
   return bakeOneTile(entry);
 }
 
 // One tile over the whole level, as Detour's single-tile set-up lays it out.
-BakeStatus NavMeshBake::bakeOneTile(navmesh_cache::Entry& entry) const {
-  RecastBuild build(whole_);
+BakeStatus NavMeshBake::bakeOneTile(navmesh_cache::Entry& entry) {
+  oneTile_ = std::make_unique<RecastBuild>(whole_);
+  RecastBuild& build = *oneTile_;
   if (BakeStatus status = build.build(geometry_.vertices, geometry_.indices); !status.ok()) return status;
   if (build.polygonCount() == 0) return BakeStatus::success();
   std::vector<unsigned char> tile;

@@ -5,6 +5,7 @@
 #include <Recast.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/navigation/BakeGeometry.h"
 #include "engine/navigation/BakeLimits.h"
@@ -14,10 +15,13 @@
 
 namespace furtif {
 
+class RecastBuild;
+
 class NavMeshBake {
  public:
   // `geometry` (not empty) must outlive the bake.
   NavMeshBake(const BakeGeometry& geometry, const NavMeshSettings& settings);
+  ~NavMeshBake();
 
   // Stands for the bake's own choices in the cache key (navmesh_cache::keyOf).
   static std::uint64_t layout();
@@ -27,14 +31,18 @@ class NavMeshBake {
   // refused even when a mesh of it was kept.
   BakeStatus sizeGrid();
   // The mesh into `entry`, whose tiles stay empty when nothing is walkable (no mesh, no fault).
-  BakeStatus bake(navmesh_cache::Entry& entry) const;
+  BakeStatus bake(navmesh_cache::Entry& entry);
 
  private:
-  BakeStatus bakeOneTile(navmesh_cache::Entry& entry) const;
+  BakeStatus bakeOneTile(navmesh_cache::Entry& entry);
 
   const BakeGeometry& geometry_;
   NavMeshSettings settings_;
   rcConfig whole_;
+  // A one-tile bake's Recast grids, freed with the bake rather than as soon as the tile is made:
+  // freed before the mesh and the crowd are set up, their memory went back to the system and was
+  // faulted in again, 3 % of a 60 x 60 level's bake.
+  std::unique_ptr<RecastBuild> oneTile_;
 };
 
 }  // namespace furtif
