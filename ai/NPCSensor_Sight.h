@@ -10,13 +10,12 @@
 // collider of the query decides the colour that stays. Before the first pass the colour is pure
 // green.
 //
-// The cone is a fan of `quality` quads over headings h - 120 .. h + 120 (h the sensor's heading,
-// 0 for +z, 90 for +x), 0.2 to 20 from the sensor, `FoVHeight` above it, in world coordinates.
-// Each edge ray starts at the near edge and runs 19.8 on the default layers; a hit pulls that far
-// point in to the hit's distance + 0.2 from the sensor's position (so a clipped point lies
-// `FoVHeight` lower). Neighbouring quads share an edge: its ray is cast once and its hit used by
-// both (the same mesh as casting it twice). The mesh is built once after start (which turns the
-// sensor by -18 degrees about its up axis) and rebuilt and drawn every frame.
+// The cone is a ViewCone (platform/ViewCone.h, built by the physics) of `quality` quads over
+// headings h - 120 .. h + 120 (h the sensor's heading, 0 for +z, 90 for +x), 0.2 to 20 from the
+// sensor, `FoVHeight` above it, in world coordinates: each edge ray runs 19.8 on the default
+// layers, and a hit pulls its far point in to the hit's distance + 0.2 from the sensor's position
+// (so a clipped point lies `FoVHeight` lower). The mesh is built once after start (which turns
+// the sensor by -18 degrees about its up axis) and rebuilt and drawn every frame.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +28,7 @@
 #include "platform/Math.h"
 #include "platform/MeshRenderer.h"
 #include "platform/Physics.h"
+#include "platform/ViewCone.h"
 
 namespace furtif {
 
@@ -66,24 +66,10 @@ class NPCSensor_Sight : public NPCSensor_Base {
   std::shared_ptr<const Mesh> coneMesh() const { return mesh; }
   bool sawPlayerThisFrame() const { return sightedThisFrame_; }
 
-  // How the cone's edge rays are cast: each edge once, all in one fan query (an edge two quads
-  // share serves both), or one ray cast per edge of every quad, as the cone is defined.
-  enum class EdgeRays { CastOnce, CastForEachQuad };
-  // What building a cone fills; kept from frame to frame so that it allocates nothing.
-  struct FoVLists {
-    std::vector<Vector3> vertices;        // 4 per quad
-    std::vector<std::uint32_t> indices;   // 6 per quad
-    std::vector<Vector3> normals;         // as Mesh::recalculateNormals gives them, 4 per quad
-    std::vector<FanRay> rays;             // one per edge
-    std::vector<RaycastHit> hits;
-    // The edges' directions, near and far points one coordinate at a time (a run of every
-    // edge's x, then of every y, ...), so that four edges or quads are worked at once.
-    std::vector<float> edgeColumns;
-  };
-  // The cone of a sensor at `position` whose heading is `heading` degrees. Returns the number
-  // of rays cast.
+  // The cone of a sensor at `position` whose heading is `heading` degrees (platform/ViewCone.h).
+  // Returns the number of rays cast.
   static int BuildFoV(Physics& physics, Vector3 position, float heading, int quality, float fovHeight,
-                      FoVLists& lists, EdgeRays rays = EdgeRays::CastOnce);
+                      ViewConeLists& lists, ConeEdgeRays rays = ConeEdgeRays::CastOnce);
 
  protected:
   void start() override;
@@ -97,9 +83,6 @@ class NPCSensor_Sight : public NPCSensor_Base {
   void InitFoV();
   void UpdateFoV();
   void setConeColor(Color color);
-  static int buildCastingEveryRay(Physics& physics, Vector3 position, Vector3 origin, float start, float step,
-                                  std::size_t quads, FoVLists& lists);
-  static void storeQuad(FoVLists& lists, std::size_t i, Vector3 nearA, Vector3 farA, Vector3 farB, Vector3 nearB);
 
   // Eye height above the sensor's position.
   float height = 2.0f;

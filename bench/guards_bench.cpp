@@ -187,7 +187,7 @@ void OneCone(benchmark::State& state) {
     if (object->compareTag("Enemy")) positions.push_back(object->transform().position());
   }
   Mesh mesh;
-  NPCSensor_Sight::FoVLists lists;
+  ViewConeLists lists;
   std::size_t i = 0;
   for (auto _ : state) {
     const Vector3 at = positions[i % positions.size()];

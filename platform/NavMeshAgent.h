@@ -57,7 +57,7 @@ class NavMeshAgent : public Component {
   void onDrawGizmos(DebugDraw& draw) override;
 
  private:
-  friend class DetourNavigation;
+  friend class NavMeshCrowd;
 
   // Where this agent sits in the service's crowd, or -1.
   int slot_ = -1;

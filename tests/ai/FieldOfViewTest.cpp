@@ -153,7 +153,7 @@ TEST_F(Cone, ACollidingShapeNearerThanTheNearEdgeDoesNotClip) {
 }
 
 TEST_F(Cone, AConeOfQualityZeroIsEmpty) {
-  NPCSensor_Sight::FoVLists lists;
+  ViewConeLists lists;
   lists.vertices.assign(3, Vector3(1.0f));
   lists.indices.assign(3, 7u);
   EXPECT_EQ(NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, 0.0f, 0, coneHeight, lists), 0);
@@ -166,7 +166,7 @@ bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
 }
 
 // The normals the sensor builds with its quads are those Mesh::recalculateNormals gives.
-bool normalsAreRecalculated(const NPCSensor_Sight::FoVLists& lists) {
+bool normalsAreRecalculated(const ViewConeLists& lists) {
   Mesh mesh;
   mesh.vertices = lists.vertices;
   mesh.indices = lists.indices;
@@ -195,13 +195,13 @@ int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float
       cones.push_back({at, at.x * 11.0f - at.z * 5.0f});
     }
   }
-  NPCSensor_Sight::FoVLists once, twice;
+  ViewConeLists once, twice;
   int clipped = 0;
   for (const auto& [at, heading] : cones) {
     SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y << ", " << at.z << " heading " << heading);
     EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, quality, coneHeight, once), quality + 1);
     EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, quality, coneHeight, twice,
-                                        NPCSensor_Sight::EdgeRays::CastForEachQuad),
+                                        ConeEdgeRays::CastForEachQuad),
               2 * quality);
     EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
     EXPECT_EQ(once.indices, twice.indices);
@@ -269,10 +269,10 @@ TEST_F(Cone, QuadsPulledOntoTheirNearEdgeGetTheZeroNormalsOfRecalculation) {
   const Vector3 onTheGround{0.0f, 0.5f, 0.0f};
   for (int quality : {100, 7}) {
     SCOPED_TRACE(quality);
-    NPCSensor_Sight::FoVLists once, twice;
+    ViewConeLists once, twice;
     NPCSensor_Sight::BuildFoV(physics, onTheGround, 30.0f, quality, 0.0f, once);
     NPCSensor_Sight::BuildFoV(physics, onTheGround, 30.0f, quality, 0.0f, twice,
-                              NPCSensor_Sight::EdgeRays::CastForEachQuad);
+                              ConeEdgeRays::CastForEachQuad);
     EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
     EXPECT_TRUE(normalsAreRecalculated(once));
     int flat = 0, halfFlat = 0;
@@ -325,9 +325,9 @@ TEST_F(Cone, TheDrawnConeIsTheFanCastRayByRay) {
   w.run(1);
   guard().transform().setEulerAngles({0.0f, 33.0f, 0.0f});
   w.run(1);
-  NPCSensor_Sight::FoVLists expected;
+  ViewConeLists expected;
   NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, sensor().GetEnemyAngle(), 100, coneHeight, expected,
-                            NPCSensor_Sight::EdgeRays::CastForEachQuad);
+                            ConeEdgeRays::CastForEachQuad);
   EXPECT_TRUE(sameBits(drawnMesh().vertices, expected.vertices));
   EXPECT_EQ(drawnMesh().indices, expected.indices);
   Mesh recalculated;
