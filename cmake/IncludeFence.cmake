@@ -3,7 +3,8 @@
 # #include of any other folder's header then fails to compile. The links are made when CMake
 # configures (a folder added to a fence needs a re-configure); the compiler's dependency files
 # name the headers through the links, and a link's time is its target's, so a changed header
-# rebuilds what includes it. tests/fence/ proves the fences hold (docs/build.md).
+# rebuilds what includes it. The IncludeFence tests (tests/CMakeLists.txt) prove the fences hold
+# (README, "Layout").
 set(FURTIF_FENCES_DIR ${CMAKE_BINARY_DIR}/fences)
 
 # The fence `name`: ${FURTIF_FENCES_DIR}/name/ with a link to each of the source tree's `folders`.
