@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/AssetsFolder.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/sim/ArgumentChecks.h"
 #include "engine/sim/CliOptions.h"
@@ -81,7 +80,7 @@ bool runFrame(furtif::front::PlaySession& session) {
 int main(int argc, char** argv) {
   namespace cli = furtif::cli;
   furtif::front::PlayOptions play;
-  play.assets = furtif::app::assetsFolder();
+  play.assets = FURTIF_SITE_ASSETS_DIR;
   play.prefs = prefsFile;
   // The page sizes the canvas; this is only its size before the first layout.
   play.width = 412;

@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/AssetsFolder.h"
 #include "bot/BotCommand.h"
+#include "engine/core/AssetsFolder.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/sim/BakeCommand.h"
 #include "engine/sim/CliOptions.h"
 #include "engine/sim/SimRunner.h"
 #include "platform/GameSettings.h"
 #include "platform/Log.h"
-#include "platform/ui/Sprite.h"
 #if defined(FURTIF_HAVE_FRONT) || defined(FURTIF_PLAY_PROGRAM)
 #include "front/PlayCommand.h"
 #endif
@@ -78,19 +77,18 @@ int main(int argc, char** argv) {
       ->type_name("URL");
 
   furtif::SimOptions sim;
-  sim.assets = furtif::app::assetsFolder();
-  furtif::setSpriteFolder(sim.assets / "sprites");
+  sim.assets = furtif::assetsFolder();
   CLI::App* simCommand = addSimCommand(app, sim);
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;
   CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
   furtif::BakeOptions bake;
-  bake.assets = furtif::app::assetsFolder();
+  bake.assets = furtif::assetsFolder();
   CLI::App* bakeCommand = addBakeCommand(app, bake);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
-  play.assets = furtif::app::assetsFolder();
+  play.assets = furtif::assetsFolder();
   play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
 #endif

@@ -31,11 +31,9 @@ foreach(script ${FURTIF_NODE_LIB_JS})
 endforeach()
 
 # The program itself: app/main.cpp, without the front end (`furtif play` is the page's).
-add_executable(furtif_node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AssetsFolder.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
+add_executable(furtif_node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
 target_link_libraries(furtif_node PRIVATE furtif_core furtif_bot CLI11::CLI11)
-target_compile_definitions(furtif_node PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
-  FURTIF_VERSION="${PROJECT_VERSION}" FURTIF_INSTALLED_ASSETS="${CMAKE_INSTALL_DATADIR}/furtif")
+target_compile_definitions(furtif_node PRIVATE FURTIF_VERSION="${PROJECT_VERSION}")
 # Asyncify as the page has it (cmake/WebAsyncify.cmake): the connectivity check waits on fetch.
 target_link_options(furtif_node PRIVATE ${FURTIF_NODE_LINK_OPTIONS})
 set_target_properties(furtif_node PROPERTIES OUTPUT_NAME furtif SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${FURTIF_NODE_DIR})
@@ -52,7 +50,6 @@ if(EXISTS ${FURTIF_WEB_BENCHMARK})
     set(target furtif_node_${variant})
     add_executable(${target} ${CMAKE_SOURCE_DIR}/bench/guards_bench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
     target_link_libraries(${target} PRIVATE furtif_core benchmark::benchmark)
-    target_compile_definitions(${target} PRIVATE FURTIF_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
     target_link_options(${target} PRIVATE ${FURTIF_NODE_LINK_OPTIONS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${variant} SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${FURTIF_NODE_DIR})
   endforeach()

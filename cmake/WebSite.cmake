@@ -8,12 +8,15 @@ set(FURTIF_WEB_NAVMESH_DIR "" CACHE PATH
 
 add_executable(furtif_web WebMain.cpp)
 furtif_program(furtif_web)
+# The page's assets are the packed ones; it names their folder itself.
+set(FURTIF_SITE_ASSETS_DIR /assets)
+target_compile_definitions(furtif_web PRIVATE FURTIF_SITE_ASSETS_DIR="${FURTIF_SITE_ASSETS_DIR}")
 target_link_libraries(furtif_web PRIVATE furtif_front)
 set_target_properties(furtif_web PROPERTIES OUTPUT_NAME furtif SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${FURTIF_SITE_DIR})
 
 # The packed file system, at the paths the programs use (CMakeLists.txt, front/CMakeLists.txt).
 set(FURTIF_WEB_PACKED
-  "${CMAKE_SOURCE_DIR}/assets@${FURTIF_RUNTIME_ASSETS_DIR}"
+  "${CMAKE_SOURCE_DIR}/assets@${FURTIF_SITE_ASSETS_DIR}"
   "${FURTIF_SOUNDS_DIR}@/sounds"
   "${FURTIF_FONT_SOURCE}@${FURTIF_RUNTIME_FONT_FILE}")
 if(FURTIF_WEB_NAVMESH_DIR)

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/scene/ReferenceResolver.h"
 #include "engine/scene/TiledMapImporter.h"
 #include "platform/Component.h"
 #include "platform/Material.h"
@@ -14,18 +15,9 @@ namespace furtif {
 
 namespace {
 
-// How a reference reads in a message: the path or template name, quoted.
-std::string describeReference(const Json& value) {
-  if (value.is_string()) return quoteText(value.get_ref<const std::string&>());
-  if (value.is_object() && value.contains("template") && value["template"].is_string()) {
-    return "template " + quoteText(value["template"].get_ref<const std::string&>());
-  }
-  return quoteJson(value);
-}
-
 class SceneReader final : public FieldReader {
  public:
-  SceneReader(World& world, const SourceMap& origins) : world_(world), origins_(origins) {}
+  SceneReader(World& world, const SourceMap& origins) : world_(world), origins_(origins), references_(world) {}
 
   ScenePlaces places() const {
     ScenePlaces places;
@@ -48,33 +40,10 @@ class SceneReader final : public FieldReader {
     if (auto it = root.find("settings"); it != root.end()) readSettings(*it);
   }
 
-  GameObject* resolveObject(const Json& value) override {
-    if (value.is_null()) return nullptr;
-    if (value.is_object()) {
-      if (value.size() != 1 || !value.contains("template") || !value["template"].is_string()) {
-        throw FieldError(R"(expected an object path or {"template": "Name"})");
-      }
-      const auto name = value["template"].get<std::string>();
-      GameObject* found = world_.findTemplate(name);
-      if (!found) throw FieldError("dangling reference: no template " + quoteText(name));
-      return found;
-    }
-    if (!value.is_string()) throw FieldError(std::string("expected an object path, found ") + jsonKindOf(value));
-    const auto path = value.get<std::string>();
-    GameObject* found = inTemplate_ ? world_.findTemplate(path) : nullptr;
-    if (!found) found = world_.find(path);
-    if (!found && !inTemplate_) found = world_.findTemplate(path);
-    if (!found) throw FieldError("dangling reference: no object " + quoteText(path));
-    return found;
-  }
+  GameObject* resolveObject(const Json& value) override { return references_.object(value, scope()); }
 
   Component* resolveComponent(const Json& value, const ComponentMatcher& matcher) override {
-    GameObject* object = resolveObject(value);
-    if (!object) return nullptr;
-    for (const auto& component : object->components()) {
-      if (matcher.matches(*component)) return component.get();
-    }
-    throw FieldError("dangling reference: " + describeReference(value) + " has no " + matcher.typeName);
+    return references_.component(value, matcher, scope());
   }
 
   std::shared_ptr<Material> resolveMaterial(const Json& value) override {
@@ -98,6 +67,10 @@ class SceneReader final : public FieldReader {
     std::string path;
     bool inTemplate;
   };
+
+  ReferenceResolver::Scope scope() const {
+    return inTemplate_ ? ReferenceResolver::Scope::Template : ReferenceResolver::Scope::Scene;
+  }
 
   // `where` is a path in the expanded document; the message names where it was written.
   [[noreturn]] void fail(const std::string& where, const std::string& fault) const {
@@ -267,6 +240,7 @@ class SceneReader final : public FieldReader {
 
   World& world_;
   const SourceMap& origins_;
+  ReferenceResolver references_;
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::vector<Pending> pendingFields_;
   std::vector<Loaded> loaded_;

@@ -1,6 +1,7 @@
 // Script actions that reach any component: operation calls, field writes, preference writes.
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/ReferenceResolver.h"
 #include "engine/sim/ScriptActions.h"
 #include "platform/Material.h"
 #include "platform/Quote.h"
@@ -11,29 +12,18 @@ namespace furtif {
 
 namespace {
 
-// References in script values name live objects by path.
+// A script's values hold references as a scene object's fields do (engine/scene/ReferenceResolver.h);
+// a script has no materials section to name.
 class LiveFieldReader final : public FieldReader {
  public:
-  explicit LiveFieldReader(World& world) : world_(world) {}
+  explicit LiveFieldReader(World& world) : references_(world) {}
 
   GameObject* resolveObject(const Json& value) override {
-    if (value.is_null()) return nullptr;
-    if (value.is_object() && value.contains("template") && value["template"].is_string()) {
-      if (auto* found = world_.findTemplate(value["template"].get<std::string>())) return found;
-      throw FieldError("no template " + quoteJson(value["template"]));
-    }
-    if (!value.is_string()) throw FieldError("expected an object path");
-    if (auto* found = world_.find(value.get<std::string>())) return found;
-    throw FieldError("no object " + quoteText(value.get<std::string>()));
+    return references_.object(value, ReferenceResolver::Scope::Scene);
   }
 
   Component* resolveComponent(const Json& value, const ComponentMatcher& matcher) override {
-    GameObject* object = resolveObject(value);
-    if (!object) return nullptr;
-    for (const auto& c : object->components()) {
-      if (matcher.matches(*c)) return c.get();
-    }
-    throw FieldError(quoteText(object->path()) + " has no " + matcher.typeName);
+    return references_.component(value, matcher, ReferenceResolver::Scope::Scene);
   }
 
   std::shared_ptr<Material> resolveMaterial(const Json&) override {
@@ -41,7 +31,7 @@ class LiveFieldReader final : public FieldReader {
   }
 
  private:
-  World& world_;
+  ReferenceResolver references_;
 };
 
 struct ComponentAddress {

@@ -3,33 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
+#include "engine/core/AssetsFolder.h"
 #include "platform/Quote.h"
 
 namespace furtif {
 
 namespace {
 
-// The same assets folder as the program's: $FURTIF_ASSETS, else the source tree's.
-std::filesystem::path defaultFolder() {
-  if (const char* env = std::getenv("FURTIF_ASSETS")) return std::filesystem::path(env) / "sprites";
-#ifdef FURTIF_ASSETS_DIR
-  return std::filesystem::path(FURTIF_ASSETS_DIR) / "sprites";
-#else
-  return std::filesystem::path("assets") / "sprites";
-#endif
-}
-
 // Sprites are read-only assets shared by every world of the program; the cache only saves
 // re-reading PNG headers.
 struct Catalogue {
   std::mutex mutex;
-  std::filesystem::path folder = defaultFolder();
+  std::filesystem::path folder = assetsFolder() / "sprites";
   std::map<std::string, SpriteRef, std::less<>> loaded;
 };
 

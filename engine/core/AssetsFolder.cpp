@@ -1,9 +1,9 @@
-#include "app/AssetsFolder.h"
+#include "engine/core/AssetsFolder.h"
 
 #include <cstdlib>
 #include <system_error>
 
-namespace furtif::app {
+namespace furtif {
 
 std::filesystem::path assetsFolder() {
   if (const char* env = std::getenv("FURTIF_ASSETS"); env && *env) return env;
@@ -16,4 +16,4 @@ std::filesystem::path assetsFolder() {
   return FURTIF_ASSETS_DIR;
 }
 
-}  // namespace furtif::app
+}  // namespace furtif
