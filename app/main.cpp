@@ -1,4 +1,5 @@
-// furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window.
+// furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window; `furtif check`
+// checks Tiled maps.
 //
 // Built twice: `furtif`, the headless program, which links no SDL, GL or audio and hands
 // `furtif play` to `furtif-play` (the same commands with the window front end linked in).
@@ -8,6 +9,7 @@
 
 #include "app/AssetsFolder.h"
 #include "bot/BotCommand.h"
+#include "check/CheckCommand.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/sim/BakeCommand.h"
 #include "engine/sim/CliOptions.h"
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;
   CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
+  furtif::check::CheckOptions check;
+  check.assets = sim.assets;
+  CLI::App* checkCommand = furtif::check::addCheckCommand(app, check);
   furtif::BakeOptions bake;
   bake.assets = furtif::app::assetsFolder();
   CLI::App* bakeCommand = addBakeCommand(app, bake);
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
     bot.run.game = settings;
     return furtif::bot::runBot(bot, std::cout, std::cerr);
   }
+  if (*checkCommand) return furtif::check::runCheck(check, std::cout, std::cerr);
 #ifdef FURTIF_HAVE_FRONT
   if (*playCommand) {
     play.settings = settings;
