@@ -1,12 +1,13 @@
-// An exit leads to a scene of the build list, and a walk on the level's navigation mesh leads
-// from the player's start onto it.
+// An exit leads to a scene of the build list, and a walk leads from the player's start onto it
+// over the floor as the bot plans on it (bot/WalkGrid: the navigation mesh, widened where the
+// floor is clear by a player's width rather than a guard's).
 #include <algorithm>
 #include <limits>
 
+#include "bot/WalkGrid.h"
 #include "check/MapChecks.h"
 #include "platform/BoxCollider.h"
 #include "platform/GameObject.h"
-#include "platform/Navigation.h"
 #include "platform/Quote.h"
 #include "platform/Transform.h"
 
@@ -56,19 +57,19 @@ void checkExitScenes(LoadedMap& map, Faults& faults) {
 void checkExitReach(LoadedMap& map, Faults& faults) {
   World& world = map.world();
   const GameObject* player = playerOf(world);
-  if (!player) return;
-  const Navigation& navigation = world.service<Navigation>();
-  // The mesh keeps a guard's radius from the walls: an exit counts as reached from that close.
-  const float near = navigation.settings().agentRadius;
-  for (Component* trigger : componentsNamed(world, "Trigger_LoadScene")) {
+  const std::vector<Component*> exits = componentsNamed(world, "Trigger_LoadScene");
+  if (!player || exits.empty()) return;
+  const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
+  const Vector2 start = groundOf(*player);
+  for (Component* trigger : exits) {
     const GameObject& exit = trigger->gameObject();
     const GroundRect volume = volumeOf(exit);
-    const std::vector<Vector3> path = navigation.calculatePath(onGround(groundOf(*player)), onGround((volume.low + volume.high) * 0.5f));
-    if (!path.empty() && volume.distanceTo({path.back().x, path.back().z}) <= near) continue;
-    const MapObjectId start = map.mapObjectOf(*player);
-    faults.push_back({map.mapObjectOf(exit), "cannot be reached from the start (" + start.place +
-                                                 (start.name.empty() ? "" : " " + start.name) +
-                                                 ") on the navigation mesh"});
+    const auto reached = grid.nearestWhere((volume.low + volume.high) * 0.5f, glm::length(volume.high - volume.low) * 0.5f + 0.5f,
+                                           [&](bot::Point p) { return volume.distanceTo(p) == 0.0f && grid.connected(start, p); });
+    if (reached) continue;
+    const MapObjectId from = map.mapObjectOf(*player);
+    faults.push_back({map.mapObjectOf(exit), "cannot be reached from the start (" + from.place +
+                                                 (from.name.empty() ? "" : " " + from.name) + ") on the floor"});
   }
 }
 

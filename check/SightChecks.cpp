@@ -1,15 +1,17 @@
-// What the guards see in the level's first frame, as the game itself decides it: each guard's
-// sight sensor makes its pass (its cone, its eye height, its ray on its `hitTestMask`, through
-// the physics world) and reports a sighting by sending its guard to inspect; each draws its cone
-// on the floor, clipped by the walls. The bot reads those cones as a player reads them on the
-// screen, and plans on its walk grid around them: the same reading serves here.
-#include <set>
+// What the guards see once the level has started: in its first frame each guard's sight sensor
+// makes its own pass (its cone, its eye height, its ray on its `hitTestMask`, through the physics
+// world) and reports a sighting by sending its guard to inspect. For the floor a player would
+// cross, GuardSight asks the same question of every point, and the bot's walk grid gives the
+// floor and the routes over it.
+#include <algorithm>
+#include <map>
 
 #include "bot/BotPlanner.h"
-#include "bot/BotView.h"
 #include "bot/WalkGrid.h"
+#include "check/GuardSight.h"
 #include "check/MapChecks.h"
 #include "platform/GameObject.h"
+#include "platform/Transform.h"
 
 namespace furtif::check {
 
@@ -36,46 +38,49 @@ void checkStartUnseen(LoadedMap& map, Faults& faults) {
 }
 
 // The posts are taken down one by one, as a player with the knife would: some post must have its
-// back reachable along floor that no standing post's cone covers; once it is down its cone goes.
-// Roaming and patrolling guards' cones move, so they block nothing here.
+// back reachable along floor that no standing post sees; once it is down its eyes are gone.
+// Roaming and patrolling guards look elsewhere as they move, so they watch no floor here.
 void checkPostsFromBehind(LoadedMap& map, Faults& faults) {
   World& world = map.world();
-  const bot::WorldView view = bot::observe(world);
-  if (!view.player) return;
+  const GameObject* player = playerOf(world);
+  const std::optional<PlayerBody> body = playerBodyOf(world);
+  if (!player || !body) return;
   const std::vector<Guard> guards = guardsOf(world);
   const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
   const float behindDistance = bot::PlannerSettings{}.behindDistance;
-  std::set<std::size_t> standing;
-  for (std::size_t i = 0; i < guards.size() && i < view.guards.size(); ++i) {
-    if (guards[i].enemy && guards[i].idleState == idleStatic) standing.insert(i);
+  std::map<std::size_t, GuardSight> standing;
+  for (std::size_t i = 0; i < guards.size(); ++i) {
+    if (!guards[i].enemy || guards[i].idleState != idleStatic) continue;
+    if (std::optional<GuardSight> sight = GuardSight::of(world, guards[i], *body)) standing.emplace(i, std::move(*sight));
   }
   const auto watched = [&](bot::Point p) {
-    for (std::size_t i : standing) {
-      if (view.guards[i].cone && view.guards[i].cone->contains(p)) return true;
-    }
-    return false;
+    return std::any_of(standing.begin(), standing.end(), [&](const auto& post) { return post.second.sees(p); });
   };
-  const auto behind = [&](std::size_t i) { return view.guards[i].position - view.guards[i].forward * behindDistance; };
-  for (std::size_t i : std::set<std::size_t>(standing)) {
-    if (grid.walkable(behind(i))) continue;
-    faults.push_back({map.mapObjectOf(*guards[i].object), "nobody can stand behind this post: the floor there is walled or missing"});
-    standing.erase(i);
-  }
-  while (!standing.empty()) {
-    std::optional<std::size_t> free;
-    for (std::size_t i : standing) {
-      const bot::Point back = behind(i);
-      if (!watched(back) && !grid.route(view.player->position, back, watched).empty()) {
-        free = i;
-        break;
-      }
+  const auto behind = [&](std::size_t i) {
+    const Vector3 forward = guards[i].object->transform().forward();
+    return groundOf(*guards[i].object) - glm::normalize(bot::Point{forward.x, forward.z}) * behindDistance;
+  };
+  for (auto post = standing.begin(); post != standing.end();) {
+    if (grid.walkable(behind(post->first))) {
+      ++post;
+      continue;
     }
-    if (!free) break;
-    standing.erase(*free);
+    faults.push_back({map.mapObjectOf(*guards[post->first].object),
+                      "nobody can stand behind this post: the floor there is walled or missing"});
+    post = standing.erase(post);
   }
-  for (std::size_t i : standing) {
-    faults.push_back({map.mapObjectOf(*guards[i].object),
-                      "this post cannot be reached from behind without entering a cone (of the posts still standing)"});
+  const bot::Point start = groundOf(*player);
+  while (!standing.empty()) {
+    const auto free = std::find_if(standing.begin(), standing.end(), [&](const auto& post) {
+      const bot::Point back = behind(post.first);
+      return !watched(back) && !grid.route(start, back, watched).empty();
+    });
+    if (free == standing.end()) break;
+    standing.erase(free);
+  }
+  for (const auto& post : standing) {
+    faults.push_back({map.mapObjectOf(*guards[post.first].object),
+                      "this post cannot be reached from behind without being seen by a post still standing"});
   }
 }
 
