@@ -100,6 +100,21 @@ MapObjectId LoadedMap::mapObjectOf(const GameObject& object) const {
   return {place, nameAt(place)};
 }
 
+Vector2 LoadedMap::placedAt(const GameObject& object) const {
+  Vector3 p = object.transform().position();
+  const auto found = scenePlaces_.find(&object);
+  const Json* written = found == scenePlaces_.end() ? nullptr : valueAt(imported_.scene, found->second);
+  if (written && written->is_object() && written->contains("position")) {
+    const Json& local = (*written)["position"];
+    if (local.is_array() && local.size() == 3 && local[0].is_number() && local[2].is_number()) {
+      const Vector3 at{local[0].get<float>(), local[1].is_number() ? local[1].get<float>() : 0.0f, local[2].get<float>()};
+      const Transform* parent = object.transform().parent();
+      p = parent ? parent->transformPoint(at) : at;
+    }
+  }
+  return {p.x, p.z};
+}
+
 std::string LoadedMap::nameAt(const std::string& place) const { return nameInMap(map_, place); }
 
 std::string nameInMap(const Json& map, const std::string& place) {

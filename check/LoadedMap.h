@@ -48,6 +48,9 @@ class LoadedMap {
   MapObjectId mapObjectOf(const GameObject& object) const;
   // The name of the map object at `place` (or of the nearest object above it), "" if none.
   std::string nameAt(const std::string& place) const;
+  // Where the map put `object` on the ground plane (world x, z): the position the import gave
+  // it, before anything moved it (a guard's agent steps onto the navigation mesh at load).
+  Vector2 placedAt(const GameObject& object) const;
 
  private:
   void recordScenePlaces();

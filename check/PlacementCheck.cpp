@@ -68,7 +68,7 @@ void checkPlacement(LoadedMap& map, Faults& faults) {
   for (GameObject* object : map.world().objects()) {
     const MapObjectId id = map.mapObjectOf(*object);
     if (id.place.empty() || !standsForItsMapObject(map, *object, id.place)) continue;
-    const Vector2 p = groundOf(*object);
+    const Vector2 p = map.placedAt(*object);
     if (const Collider* wall = wallAt(physics, p, *object)) {
       faults.push_back({id, what(*object, id) + "stands inside a wall or prop (" + wall->gameObject().path() + ")"});
     } else if (!onFloor(physics, p)) {

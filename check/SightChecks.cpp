@@ -5,6 +5,7 @@
 // floor and the routes over it.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "bot/BotPlanner.h"
 #include "bot/WalkGrid.h"
@@ -60,18 +61,18 @@ void checkPostsFromBehind(LoadedMap& map, Faults& faults) {
     const Vector3 forward = guards[i].object->transform().forward();
     return groundOf(*guards[i].object) - glm::normalize(bot::Point{forward.x, forward.z}) * behindDistance;
   };
-  for (auto post = standing.begin(); post != standing.end();) {
-    if (grid.walkable(behind(post->first))) {
-      ++post;
-      continue;
-    }
-    faults.push_back({map.mapObjectOf(*guards[post->first].object),
+  // A post with its back to a wall is never taken from behind, and it keeps watching.
+  std::set<std::size_t> walledIn;
+  for (const auto& post : standing) {
+    if (grid.walkable(behind(post.first))) continue;
+    faults.push_back({map.mapObjectOf(*guards[post.first].object),
                       "nobody can stand behind this post: the floor there is walled or missing"});
-    post = standing.erase(post);
+    walledIn.insert(post.first);
   }
   const bot::Point start = groundOf(*player);
   while (!standing.empty()) {
     const auto free = std::find_if(standing.begin(), standing.end(), [&](const auto& post) {
+      if (walledIn.contains(post.first)) return false;
       const bot::Point back = behind(post.first);
       return !watched(back) && !grid.route(start, back, watched).empty();
     });
@@ -79,6 +80,7 @@ void checkPostsFromBehind(LoadedMap& map, Faults& faults) {
     standing.erase(free);
   }
   for (const auto& post : standing) {
+    if (walledIn.contains(post.first)) continue;
     faults.push_back({map.mapObjectOf(*guards[post.first].object),
                       "this post cannot be reached from behind without being seen by a post still standing"});
   }
