@@ -1,4 +1,5 @@
-// furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window.
+// furtif: `furtif sim` runs a scene headless; `furtif play` opens the game window; `furtif check`
+// checks Tiled maps.
 //
 // Built twice: `furtif`, the headless program, which links no SDL, GL or audio and hands
 // `furtif play` to `furtif-play` (the same commands with the window front end linked in).
@@ -7,6 +8,7 @@
 #include <iostream>
 
 #include "bot/BotCommand.h"
+#include "check/CheckCommand.h"
 #include "engine/core/AssetsFolder.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "engine/sim/BakeCommand.h"
@@ -82,6 +84,9 @@ int main(int argc, char** argv) {
   furtif::bot::BotOptions bot;
   bot.assets = sim.assets;
   CLI::App* botCommand = furtif::bot::addBotCommand(app, bot);
+  furtif::check::CheckOptions check;
+  check.assets = sim.assets;
+  CLI::App* checkCommand = furtif::check::addCheckCommand(app, check);
   furtif::BakeOptions bake;
   bake.assets = furtif::assetsFolder();
   CLI::App* bakeCommand = addBakeCommand(app, bake);
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     bot.run.game = settings;
     return furtif::bot::runBot(bot, std::cout, std::cerr);
   }
+  if (*checkCommand) return furtif::check::runCheck(check, std::cout, std::cerr);
 #ifdef FURTIF_HAVE_FRONT
   if (*playCommand) {
     play.settings = settings;

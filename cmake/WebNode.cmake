@@ -32,7 +32,7 @@ endforeach()
 
 # The program itself: app/main.cpp, without the front end (`furtif play` is the page's).
 add_executable(furtif_node ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/NodeProcess.cpp)
-target_link_libraries(furtif_node PRIVATE furtif_core furtif_bot CLI11::CLI11)
+target_link_libraries(furtif_node PRIVATE furtif_core furtif_bot furtif_check CLI11::CLI11)
 target_compile_definitions(furtif_node PRIVATE FURTIF_VERSION="${PROJECT_VERSION}")
 # Asyncify as the page has it (cmake/WebAsyncify.cmake): the connectivity check waits on fetch.
 target_link_options(furtif_node PRIVATE ${FURTIF_NODE_LINK_OPTIONS})
