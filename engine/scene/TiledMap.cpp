@@ -82,7 +82,7 @@ TiledMap TiledMap::fromJson(const Json& root, const std::filesystem::path& file,
   map.json_.requireObject(root, "");
   map.readHeader(root);
   // A map never reaches out of the folder it was found in.
-  map.readTilesets(root, isInsideFolder(file, assetsRoot) ? assetsRoot : file.parent_path());
+  map.readTilesets(root, assetsRoot);
   map.properties_ = TiledProperties::read(root, "", map.json_);
   const std::size_t cells = static_cast<std::size_t>(map.width_) * static_cast<std::size_t>(map.height_);
   map.floor_.assign(cells, -1);

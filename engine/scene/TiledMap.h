@@ -50,8 +50,8 @@ struct MapObject {
 
 class TiledMap {
  public:
-  // Reads `file`. External tilesets must lie inside `assetsRoot` when the map does, and inside
-  // the map's own folder when it lies elsewhere (a map opened by its path). Throws SceneError.
+  // Reads `file`. External tilesets must lie inside `assetsRoot` or inside the map's own folder
+  // (a designer's map elsewhere may use the shared tileset). Throws SceneError.
   static TiledMap read(const std::filesystem::path& file, const std::filesystem::path& assetsRoot);
   // The same for a map already parsed; `file` names it and locates its tilesets.
   static TiledMap fromJson(const Json& root, const std::filesystem::path& file,

@@ -1,105 +1,62 @@
 #include "engine/scene/TiledMapImporter.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
-#include "engine/scene/GridRectangles.h"
+#include "engine/scene/MapExpression.h"
+#include "engine/scene/MapObjectValues.h"
+#include "engine/scene/TileBoxes.h"
 #include "platform/Quote.h"
 
 namespace furtif {
 
 namespace {
 
-// A guard's origin is the centre of its 2-high capsule; the player's stands a little higher.
-constexpr float kGuardHeight = 1.0f;
-constexpr float kPlayerHeight = 1.02f;
-// Every prop's collider reaches above the guards' eyes (2 up), so each blocks sight as its
-// cone shadow shows, whatever its drawn height.
-constexpr float kPropColliderHeight = 2.5f;
-constexpr float kFloorThickness = 0.2f;
-constexpr float kWallTopThickness = 0.02f;
-// Tiled's rotation 0 faces screen up, which is world +x: yaw 90.
-constexpr float kYawOfScreenUp = 90.0f;
-
-struct ThemePalette {
-  const char* theme;
-  Color floor;
-  Color wall;
-  Color wallTop;
-};
-
-const ThemePalette kDefaultPalette{"", {0.55f, 0.57f, 0.52f, 1}, {0.35f, 0.37f, 0.42f, 1}, {0.50f, 0.52f, 0.58f, 1}};
-const ThemePalette kThemes[] = {
-    {"warehouse", {0.56f, 0.50f, 0.42f, 1}, {0.46f, 0.33f, 0.24f, 1}, {0.70f, 0.56f, 0.40f, 1}},
-    {"offices", {0.64f, 0.66f, 0.70f, 1}, {0.78f, 0.78f, 0.74f, 1}, {0.94f, 0.94f, 0.90f, 1}},
-    {"yard", {0.44f, 0.52f, 0.34f, 1}, {0.50f, 0.47f, 0.44f, 1}, {0.66f, 0.63f, 0.58f, 1}},
-    {"docks", {0.40f, 0.46f, 0.52f, 1}, {0.30f, 0.36f, 0.42f, 1}, {0.52f, 0.60f, 0.66f, 1}},
-    {"bunker", {0.36f, 0.37f, 0.34f, 1}, {0.26f, 0.28f, 0.25f, 1}, {0.44f, 0.46f, 0.40f, 1}},
-    {"lab", {0.80f, 0.82f, 0.84f, 1}, {0.42f, 0.50f, 0.58f, 1}, {0.62f, 0.72f, 0.80f, 1}},
-    {"arena", {0.66f, 0.58f, 0.44f, 1}, {0.48f, 0.40f, 0.32f, 1}, {0.64f, 0.55f, 0.44f, 1}},
-};
-
-struct PropKind {
-  const char* name;
-  const char* material;
-  Color color;
-  float height;  // drawn height when the map gives none
-  int shape;     // MeshRenderer shape: 1 box, 4 cylinder
-};
-const PropKind kProps[] = {
-    {"crate", "LevelCrate", {0.62f, 0.45f, 0.25f, 1}, 1.0f, 1},
-    {"table", "LevelTable", {0.45f, 0.32f, 0.22f, 1}, 0.8f, 1},
-    {"pillar", "LevelPillar", {0.58f, 0.58f, 0.60f, 1}, 3.0f, 4},
-};
-
-const char* const kGuardPrefabs[] = {"prefabs/GuardKnife.json", "prefabs/GuardRifle.json", "prefabs/GuardShotgun.json"};
-const char* const kArenaTemplates[] = {"ArenaGuardKnife", "ArenaGuardRifle", "ArenaGuardShotgun"};
-// The HUD canvas, the joystick's canvas, the pause and shop canvas, and the menu's logic.
-const char* const kHudPrefabs[] = {"prefabs/Hud.json", "prefabs/HudControls.json", "prefabs/HudMenu.json",
-                                   "prefabs/HudNewMenu.json"};
-// The crosshair starts this far ahead of the player.
-constexpr float kCrosshairLead = 2.0f;
-const Color kExitColor{0.3f, 0.9f, 0.4f, 0.6f};
-
-// The navigation settings a map may set, as `navigation.KEY` float properties.
-const char* const kNavigationKeys[] = {"agentRadius", "agentHeight", "agentClimb", "agentSlope", "cellSize", "cellHeight"};
-
-Json vec3(float x, float y, float z) { return Json::array({x, y, z}); }
-Json colorJson(Color c) { return Json::array({c.r, c.g, c.b, c.a}); }
-
-std::string colorKey(Color c) {
-  char key[64];
-  std::snprintf(key, sizeof key, "%.6f %.6f %.6f %.6f", c.r, c.g, c.b, c.a);
-  return key;
-}
-
-Json meshRenderer(int shape, const std::string& material, bool castShadows) {
-  return {{"type", "MeshRenderer"}, {"fields", {{"shape", shape}, {"material", material}, {"castShadows", castShadows}}}};
-}
-
-Json boxCollider(Json size, bool trigger = false) {
-  Json fields = {{"size", std::move(size)}};
-  if (trigger) fields["isTrigger"] = true;
-  return {{"type", "BoxCollider"}, {"fields", std::move(fields)}};
-}
-
-Json group(const std::string& name, Json children) {
-  return {{"name", name}, {"children", std::move(children)}};
-}
-
-std::string childPlace(const std::string& parent, std::size_t index) {
-  return (parent.empty() ? "" : parent + ".") + "children[" + std::to_string(index) + "]";
-}
-
 std::string withArticle(const std::string& word) {
   const bool vowel = !word.empty() && std::string("AEIOUaeiou").find(word[0]) != std::string::npos;
   return (vowel ? "an " : "a ") + word;
 }
 
+const char* shapeWord(MapShape shape) {
+  switch (shape) {
+    case MapShape::Point: return "a point";
+    case MapShape::Rectangle: return "a rectangle";
+    case MapShape::Ellipse: return "an ellipse";
+    case MapShape::Polyline: return "a polyline";
+    case MapShape::Polygon: return "a polygon";
+    case MapShape::Tile: return "a tile";
+    case MapShape::Text: return "a text";
+  }
+  return "a shape";
+}
+
+std::string shapesWord(const std::vector<MapShape>& shapes) {
+  std::string out;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == shapes.size() ? " or " : ", ") + std::string(shapeWord(shapes[i]));
+  }
+  return out;
+}
+
+std::string childPlace(const std::string& parent, std::size_t index) {
+  return parent + ".children[" + std::to_string(index) + "]";
+}
+
 // Names become segments of object paths ("Enemies/Garde").
 bool nameIsUsable(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name.back() != ']';
+}
+
+bool holdsTiles(const LayoutEntry& entry) {
+  if (!entry.tiles.empty()) return true;
+  return std::any_of(entry.children.begin(), entry.children.end(), holdsTiles);
+}
+
+std::optional<Color> colorOf(const Json& value) {
+  if (!value.is_array() || value.size() != 4) return std::nullopt;
+  for (const Json& channel : value) {
+    if (!channel.is_number()) return std::nullopt;
+  }
+  return Color(value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>());
 }
 
 }  // namespace
@@ -119,521 +76,324 @@ std::string ImportedMap::mapPlaceOf(const std::string& scenePlace) const {
   return found ? origins.at(best) : "";
 }
 
+TiledMapImporter::TiledMapImporter(const TiledMap& map, const MapVocabulary& vocabulary)
+    : map_(map), vocabulary_(vocabulary), mapValues_(std::make_unique<MapWideValues>(*this)) {}
+
+TiledMapImporter::~TiledMapImporter() = default;
+
 Vector2 TiledMapImporter::groundOf(Vector2 pixel) const {
   const Vector2 tile = map_.tileSize();
   return {-pixel.y / tile.y, -pixel.x / tile.x};
 }
 
-float TiledMapImporter::yawOf(float rotation) {
-  float yaw = std::fmod(kYawOfScreenUp + rotation, 360.0f);
-  if (yaw < 0.0f) yaw += 360.0f;
-  return yaw == 360.0f ? 0.0f : yaw;
+float TiledMapImporter::yawOf(float rotation) { return tiledRotationToYaw(rotation); }
+
+const ObjectValues* TiledMapImporter::valuesOfId(std::int64_t id) const {
+  const auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second->values.get();
+}
+
+const ObjectValues* TiledMapImporter::singleOf(std::string_view className) const {
+  const ClassRule* rule = vocabulary_.classNamed(className);
+  if (!rule || rule->count == ObjectCount::Many) return nullptr;
+  for (const Placed& placed : placed_) {
+    if (placed.rule == rule) return placed.values.get();
+  }
+  return nullptr;
 }
 
 ImportedMap TiledMapImporter::run() {
-  readMapProperties();
+  checkMapProperties();
   sortObjects();
+  const TileRules& rules = vocabulary_.tiles();
+  auto colour = [&](const Json& pattern, const char* where) {
+    return pattern.is_null() ? std::nullopt : colorOf(fill(pattern, *mapValues_, where));
+  };
+  auto fallback = [&](const Json& pattern, const char* where) {
+    const std::optional<Color> color = colour(pattern, where);
+    if (!color) throw SceneError(vocabulary_.file(), where, "expected a colour [r, g, b, a] for the map");
+    return *color;
+  };
+  const TileColors colors{colour(rules.floor.override, "tiles.floor.override"),
+                          colour(rules.walls.override, "tiles.walls.override"),
+                          colour(rules.wallTops.override, "tiles.walls.top.override"),
+                          fallback(rules.floor.fallback, "tiles.floor.fallback"),
+                          fallback(rules.walls.fallback, "tiles.walls.fallback"),
+                          fallback(rules.wallTops.fallback, "tiles.walls.top.fallback")};
+  // Counted before anything is built: a map of too many boxes makes none.
+  const TileBoxes tiles(map_, rules, colors);
+  std::size_t solid = 0;
+  for (const Placed& placed : placed_) solid += placed.rule->solid ? 1 : 0;
+  checkBoxCount(tiles.count(), solid);
+  tiles_ = &tiles;
+  materials_ = tiles.materials();
   out_.scene = Json::object();
-  if (!settings_.empty()) {
-    out_.scene["settings"] = {{"navigation", settings_}};
-    out_.origins["settings"] = "properties";
-  }
-  out_.scene["templates"] = Json::array({{{"prefab", "prefabs/Player.json"}}});
-  arenaTemplates();
-  placeLevel();
-  placeCharacters();
+  writeSettings();
+  writeTemplates();
+  Json objects = layoutObjects(vocabulary_.layout(), "objects", true);
+  tiles_ = nullptr;
   out_.scene["materials"] = materials_;
-  out_.scene["objects"] = std::move(objects_);
+  out_.scene["objects"] = std::move(objects);
   out_.origins["templates"] = "";
   out_.origins["materials"] = "";
   return std::move(out_);
 }
 
-// The manager, the camera, the light and the scenery.
-void TiledMapImporter::placeLevel() {
-  addObject({{"prefab", "prefabs/GameManager.json"},
-             {"fields", {{"GameManager", {{"endSection", "Level/EndSection"}, {"NPCs", "Enemies"}}}}}},
-            "");
-  addObject({{"prefab", "prefabs/CameraRig.json"}, {"position", groundPosition(player_->position, 0.0f)}}, "");
-  addObject({{"name", "Sun"},
-             {"rotation", vec3(50, 30, 0)},
-             {"components", Json::array({{{"type", "Light"}, {"fields", {{"intensity", 1.1}}}}})}},
-            "");
-  // Counted before any box is built: a map of too many makes none.
-  const auto floorRectangles = floorRuns();
-  const auto wallRectangles = wallRuns();
-  checkBoxCount(floorRectangles.size(), wallRectangles.size(), props_.size() + exits_.size());
-  Json floor = floorBoxes(floorRectangles);
-  Json walls = wallBoxes(wallRectangles);
-  Json placed = props();
-  Json end = endSection();
-  addObject(group("Level", Json::array({group("Floor", std::move(floor)), group("Walls", std::move(walls)),
-                                        group("Props", std::move(placed)), std::move(end)})),
-            "layers");
+// ---- Checks --------------------------------------------------------------------------------
+
+void TiledMapImporter::checkMapProperties() {
+  mapValues_->properties().check([](std::int64_t) { return nullptr; });
 }
-
-// Guards, spawners, shots and the player, then the HUD's canvases.
-void TiledMapImporter::placeCharacters() {
-  addObject(crosshair(), "");
-  addObject(respawn(), respawn_ ? respawn_->where : player_->where);
-  addObject(enemies(), "");
-  if (!spawns_.empty()) addObject(arena(), "");
-  addObject({{"prefab", "prefabs/Projectiles.json"}}, "");
-  if (title_) addObject(title(), map_.properties().placeOf("title", ""));
-  if (ambient_ && !ambient_->empty()) addObject(ambientSound(), map_.properties().placeOf("ambient", ""));
-  // After every placed collider: a guard's cone takes the colour written for the last collider
-  // near it, in creation order, so the player's must come last to turn it red.
-  addObject(playerInstance(), player_->where);
-  for (const char* hud : kHudPrefabs) addObject({{"prefab", hud}}, "");
-}
-
-// ---- Map properties ------------------------------------------------------------------------
-
-void TiledMapImporter::readMapProperties() {
-  const TiledProperties& properties = map_.properties();
-  const TiledJson json(map_.file());
-  std::vector<std::string> known = {"title", "theme", "floorColor", "wallColor", "wallTopColor", "ambient"};
-  for (const char* key : kNavigationKeys) known.push_back(std::string("navigation.") + key);
-  for (const TiledProperty& property : properties.all()) {
-    if (std::find(known.begin(), known.end(), property.name) == known.end()) {
-      std::string list;
-      for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-      json.fail(property.where, "unknown map property " + quoteText(property.name) + " (expected " + list + ")");
-    }
-  }
-  title_ = properties.text("title");
-  ambient_ = properties.text("ambient");
-  readTheme(properties.text("theme"));
-  floorOverride_ = properties.color("floorColor");
-  wallOverride_ = properties.color("wallColor");
-  wallTopOverride_ = properties.color("wallTopColor");
-  for (const char* key : kNavigationKeys) {
-    if (const auto value = properties.number(std::string("navigation.") + key)) settings_[key] = *value;
-  }
-}
-
-void TiledMapImporter::readTheme(const std::optional<std::string>& theme) {
-  palette_ = {kDefaultPalette.floor, kDefaultPalette.wall, kDefaultPalette.wallTop};
-  if (!theme) return;
-  std::string names;
-  for (const ThemePalette& known : kThemes) {
-    if (*theme == known.theme) {
-      palette_ = {known.floor, known.wall, known.wallTop};
-      return;
-    }
-    names += (names.empty() ? "" : ", ") + std::string(known.theme);
-  }
-  TiledJson(map_.file()).fail(map_.properties().placeOf("theme", ""),
-                              "unknown theme " + quoteText(*theme) + " (expected " + names + ")");
-}
-
-// ---- Objects by class ----------------------------------------------------------------------
 
 void TiledMapImporter::sortObjects() {
-  for (const MapObject& object : map_.objects()) checkObject(object);
-  if (!player_) TiledJson(map_.file()).fail("", "the map needs a Player object (the player's start)");
-  for (const MapObject* guard : guards_) patrolOf(*guard);
-  checkNames();
-}
-
-void TiledMapImporter::checkObject(const MapObject& object) {
   const TiledJson json(map_.file());
-  auto expectShape = [&](std::initializer_list<MapShape> shapes, const char* what) {
-    if (std::find(shapes.begin(), shapes.end(), object.shape) == shapes.end()) {
-      json.fail(object.where, withArticle(object.className) + " must be " + what);
-    }
-  };
-  auto single = [&](const MapObject*& slot) {
-    if (slot) json.fail(object.where, "a second " + object.className + " (the first is " + slot->where + ")");
-    slot = &object;
-  };
-  const std::string& c = object.className;
-  if (c == "Player" || c == "Respawn") {
-    expectShape({MapShape::Point}, "a point");
-    object.properties.allowOnly({}, withArticle(c));
-    single(c == "Player" ? player_ : respawn_);
-  } else if (c == "Guard") {
-    expectShape({MapShape::Point}, "a point");
-    object.properties.allowOnly({"weapon", "idle", "patrol"}, "a Guard");
-    object.properties.choice("weapon", {"knife", "rifle", "shotgun"}, 0);
-    guards_.push_back(&object);
-  } else if (c == "Patrol") {
-    expectShape({MapShape::Polyline, MapShape::Polygon}, "a polyline or a polygon");
-    object.properties.allowOnly({}, "a Patrol");
-    if (object.points.size() < 2) json.fail(object.where, "a Patrol needs at least two points");
-    patrols_.push_back(&object);
-  } else if (c == "Prop" || c == "Exit") {
-    expectShape({MapShape::Rectangle}, "a rectangle");
-    if (!(object.size.x > 0.0f && object.size.y > 0.0f)) json.fail(object.where, withArticle(c) + " needs a width and a height");
-    if (c == "Prop") checkProp(object);
-    else checkExit(object);
-  } else if (c == "Spawn") {
-    expectShape({MapShape::Point}, "a point");
-    object.properties.allowOnly({"weapon"}, "a Spawn");
-    object.properties.choice("weapon", {"knife", "rifle", "shotgun"}, 1);
-    spawns_.push_back(&object);
-  } else {
-    json.fail(object.where, (c.empty() ? std::string("an object without a class") : "unknown object class " + quoteText(c)) +
-                                " (expected Player, Respawn, Guard, Patrol, Prop, Exit, Spawn)");
-  }
-}
-
-void TiledMapImporter::checkProp(const MapObject& object) {
-  object.properties.allowOnly({"prop", "height"}, "a Prop");
-  object.properties.choice("prop", {"crate", "table", "pillar"}, 0);
-  if (const auto height = object.properties.number("height"); height && !(*height > 0.0 && *height <= 50.0)) {
-    TiledJson(map_.file()).fail(object.properties.placeOf("height", object.where), "a prop's height must be above 0 and at most 50");
-  }
-  props_.push_back(&object);
-}
-
-void TiledMapImporter::checkExit(const MapObject& object) {
-  object.properties.allowOnly({"sceneName"}, "an Exit");
-  const auto scene = object.properties.text("sceneName");
-  if (!scene || scene->empty()) {
-    TiledJson(map_.file()).fail(object.properties.placeOf("sceneName", object.where),
-                                "an Exit needs a \"sceneName\": the scene it loads");
-  }
-  exits_.push_back(&object);
-}
-
-const MapObject* TiledMapImporter::patrolOf(const MapObject& guard) const {
-  const TiledJson json(map_.file());
-  const bool patrols = guard.properties.choice("idle", {"static", "roamer", "patrol"}, 0) == 2;
-  const auto id = guard.properties.object("patrol");
-  if (!id) {
-    if (patrols) json.fail(guard.properties.placeOf("idle", guard.where), "a patrolling Guard needs a \"patrol\" property");
-    return nullptr;
-  }
-  const std::string where = guard.properties.placeOf("patrol", guard.where);
+  placed_.reserve(map_.objects().size());
+  std::vector<std::string> classes;
+  for (const ClassRule& rule : vocabulary_.classes()) classes.push_back(rule.name);
+  std::string expected;
+  for (const std::string& name : classes) expected += (expected.empty() ? "" : ", ") + name;
   for (const MapObject& object : map_.objects()) {
-    if (object.id != *id) continue;
-    if (object.className != "Patrol") {
-      json.fail(where, "patrol refers to object " + std::to_string(*id) + " (" + object.where + "), of class " +
-                           quoteText(object.className) + ", not a Patrol");
+    const ClassRule* rule = vocabulary_.classNamed(object.className);
+    if (!rule) {
+      json.fail(object.where, (object.className.empty() ? std::string("an object without a class")
+                                                        : "unknown object class " + quoteText(object.className)) +
+                                  " (expected " + expected + ")");
     }
-    return &object;
+    placed_.push_back({&object, rule, std::make_unique<ObjectValues>(*this, object, *rule)});
   }
-  json.fail(where, "patrol refers to object " + std::to_string(*id) + ", which is not in the map");
+  for (const Placed& placed : placed_) byId_[placed.object->id] = &placed;
+  for (const Placed& placed : placed_) checkObject(*placed.object, *placed.rule);
+  checkCounts();
+  for (const Placed& placed : placed_) {
+    placed.values->properties().check([&](std::int64_t id) -> const MapObject* {
+      const auto it = byId_.find(id);
+      return it == byId_.end() ? nullptr : it->second->object;
+    });
+  }
+  assignPaths(vocabulary_.layout(), "");
+  checkNames(vocabulary_.layout());
+}
+
+void TiledMapImporter::checkObject(const MapObject& object, const ClassRule& rule) {
+  const TiledJson json(map_.file());
+  if (std::find(rule.shapes.begin(), rule.shapes.end(), object.shape) == rule.shapes.end()) {
+    json.fail(object.where, withArticle(rule.name) + " must be " + shapesWord(rule.shapes));
+  }
+  if (object.shape == MapShape::Rectangle && !(object.size.x > 0.0f && object.size.y > 0.0f)) {
+    json.fail(object.where, withArticle(rule.name) + " needs a width and a height");
+  }
+  if (!rule.pointObject.is_null() && object.points.size() < rule.minPoints) {
+    json.fail(object.where, withArticle(rule.name) + " needs at least " + std::to_string(rule.minPoints) + " points");
+  }
+}
+
+void TiledMapImporter::checkCounts() const {
+  const TiledJson json(map_.file());
+  for (const ClassRule& rule : vocabulary_.classes()) {
+    if (rule.count == ObjectCount::Many) continue;
+    const std::vector<const Placed*> all = objectsOf(rule.name);
+    if (all.size() > 1) json.fail(all[1]->object->where, "a second " + rule.name + " (the first is " + all[0]->object->where + ")");
+    if (all.empty() && rule.count == ObjectCount::One) {
+      json.fail("", "the map needs " + withArticle(rule.name) + " object" + (rule.about.empty() ? "" : " (" + rule.about + ")"));
+    }
+  }
+}
+
+// Each object's path in the scene, known before any template asks for another's.
+void TiledMapImporter::assignPaths(const std::vector<LayoutEntry>& entries, const std::string& parent) {
+  for (const LayoutEntry& entry : entries) {
+    const std::string path = entry.group.empty() ? parent : (parent.empty() ? "" : parent + "/") + entry.group;
+    for (const std::string& name : entry.classes) {
+      for (const Placed* placed : objectsOf(name)) {
+        const std::string own = placed->values->name();
+        placed->values->setPath(path.empty() ? own : path + "/" + own);
+      }
+    }
+    assignPaths(entry.children, path);
+  }
 }
 
 // Names become parts of object paths: they must be usable and unique among their siblings.
-void TiledMapImporter::checkNames() const {
+void TiledMapImporter::checkNames(const std::vector<LayoutEntry>& entries) const {
   const TiledJson json(map_.file());
-  auto unique = [&](const std::vector<const MapObject*>& siblings) {
+  for (const LayoutEntry& entry : entries) {
     std::map<std::string, const MapObject*> seen;
-    for (const MapObject* object : siblings) {
-      if (!object->name.empty() && !nameIsUsable(object->name)) {
-        json.fail(TiledJson::member(object->where, "name"),
-                  "name " + quoteText(object->name) + " cannot be part of an object path (no '/', no trailing ']')");
+    for (const std::string& name : entry.classes) {
+      if (!vocabulary_.classNamed(name)->named) continue;
+      for (const Placed* placed : objectsOf(name)) {
+        const MapObject& object = *placed->object;
+        if (!object.name.empty() && !nameIsUsable(object.name)) {
+          json.fail(TiledJson::member(object.where, "name"),
+                    "name " + quoteText(object.name) + " cannot be part of an object path (no '/', no trailing ']')");
+        }
+        const auto [it, added] = seen.emplace(placed->values->name(), &object);
+        if (!added) json.fail(TiledJson::member(object.where, "name"), "name " + quoteText(it->first) + " is also " + it->second->where + "'s");
       }
-      const auto [it, added] = seen.emplace(nameOf(*object), object);
-      if (!added) json.fail(TiledJson::member(object->where, "name"), "name " + quoteText(it->first) + " is also " + it->second->where + "'s");
     }
-  };
-  std::vector<const MapObject*> enemies = guards_;
-  enemies.insert(enemies.end(), patrols_.begin(), patrols_.end());
-  unique(enemies);
-  unique(props_);
-  unique(exits_);
-  unique(spawns_);
-}
-
-std::string TiledMapImporter::nameOf(const MapObject& object) const {
-  return object.name.empty() ? object.className + std::to_string(object.id) : object.name;
-}
-
-// ---- Floor and walls -----------------------------------------------------------------------
-
-Json TiledMapImporter::boxAt(const GridRectangle& cells, float y, Json scale) const {
-  const float x = -(static_cast<float>(cells.row) + static_cast<float>(cells.height) * 0.5f);
-  const float z = -(static_cast<float>(cells.column) + static_cast<float>(cells.width) * 0.5f);
-  return {{"position", vec3(x, y, z)}, {"scale", std::move(scale)}};
-}
-
-// The floor's runs, one material per colour; the rectangles' values index floorNames_.
-std::vector<GridRectangle> TiledMapImporter::floorRuns() {
-  std::vector<int> cells(map_.floorCells().size(), -1);
-  // Each style's material, worked out where it is first met, so they are numbered in that order.
-  std::vector<int> ofStyle(map_.styles().size(), -1);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int style = map_.floorCells()[i];
-    if (style < 0) continue;
-    int& material = ofStyle[static_cast<std::size_t>(style)];
-    if (material < 0) {
-      const Color color = floorOverride_.value_or(map_.styles()[static_cast<std::size_t>(style)].color.value_or(palette_.floor));
-      material = materialIndex("LevelFloor", color, floorNames_);
-    }
-    cells[i] = material;
+    checkNames(entry.children);
   }
-  auto rectangles = mergeIntoRectangles(cells, map_.width(), map_.height());
-  if (rectangles.empty()) TiledJson(map_.file()).fail("layers", "the map has no floor tiles (tiles of kind floor)");
-  return rectangles;
 }
 
-// The walls' runs, one per look; the rectangles' values index looks_.
-std::vector<GridRectangle> TiledMapImporter::wallRuns() {
-  std::vector<int> cells(map_.wallCells().size(), -1);
-  std::vector<int> ofStyle(map_.styles().size(), -1);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int style = map_.wallCells()[i];
-    if (style < 0) continue;
-    int& look = ofStyle[static_cast<std::size_t>(style)];
-    if (look < 0) look = lookOf(map_.styles()[static_cast<std::size_t>(style)]);
-    cells[i] = look;
-  }
-  return mergeIntoRectangles(cells, map_.width(), map_.height());
-}
-
-Json TiledMapImporter::floorBoxes(const std::vector<GridRectangle>& runs) const {
-  Json boxes = Json::array();
-  for (const GridRectangle& r : runs) {
-    Json box = boxAt(r, -kFloorThickness / 2, vec3(static_cast<float>(r.height), kFloorThickness, static_cast<float>(r.width)));
-    box["name"] = "Floor" + std::to_string(boxes.size() + 1);
-    box["components"] = Json::array({meshRenderer(1, floorNames_[static_cast<std::size_t>(r.value)], false),
-                                     Json{{"type", "BoxCollider"}}});
-    boxes.push_back(std::move(box));
-  }
-  return boxes;
-}
-
-Json TiledMapImporter::wallBoxes(const std::vector<GridRectangle>& runs) const {
-  Json boxes = Json::array();
-  for (const GridRectangle& r : runs) boxes.push_back(wallBox(r, looks_[static_cast<std::size_t>(r.value)], boxes.size() + 1));
-  return boxes;
-}
-
-// Walls of the same colours and height share a look, and may share a box.
-int TiledMapImporter::lookOf(const TileStyle& tile) {
-  const Color side = wallOverride_.value_or(tile.color.value_or(palette_.wall));
-  const Color top = wallTopOverride_.value_or(tile.topColor.value_or(palette_.wallTop));
-  const WallLook look{materialNamed("LevelWall", side), materialNamed("LevelWallTop", top), tile.height};
-  auto it = std::find(looks_.begin(), looks_.end(), look);
-  if (it == looks_.end()) it = looks_.insert(looks_.end(), look);
-  return static_cast<int>(it - looks_.begin());
-}
-
-void TiledMapImporter::checkBoxCount(std::size_t floor, std::size_t walls, std::size_t placed) const {
-  const std::size_t total = floor + walls + placed;
+void TiledMapImporter::checkBoxCount(std::size_t tiles, std::size_t solid) const {
+  const std::size_t total = tiles + solid;
   if (total <= tiled_limits::maxBoxes) return;
-  TiledJson(map_.file()).fail("layers", "the map makes " + std::to_string(total) + " boxes (floor " + std::to_string(floor) +
-                                            ", walls " + std::to_string(walls) + ", props and exits " +
-                                            std::to_string(placed) + "), more than the " +
+  TiledJson(map_.file()).fail("layers", "the map makes " + std::to_string(total) + " boxes (floor and walls " +
+                                            std::to_string(tiles) + ", objects " + std::to_string(solid) + "), more than the " +
                                             std::to_string(tiled_limits::maxBoxes) +
                                             " colliders a scene may hold; make the map smaller or its walls longer runs");
 }
 
-// A wall: the collider tagged "Finish" (shots stop on it), its sides and, just above, its top.
-Json TiledMapImporter::wallBox(const GridRectangle& r, const WallLook& look, std::size_t number) const {
-  const float sx = static_cast<float>(r.height);
-  const float sz = static_cast<float>(r.width);
-  const float h = look.height;
-  const std::string& side = look.side;
-  const std::string& top = look.top;
-  Json wall = boxAt(r, h / 2, nullptr);
-  wall.erase("scale");
-  wall["name"] = "Wall" + std::to_string(number);
-  wall["tag"] = "Finish";
-  wall["components"] = Json::array({boxCollider(vec3(sx, h, sz))});
-  wall["children"] = Json::array({
-      {{"name", "Sides"}, {"scale", vec3(sx, h, sz)}, {"components", Json::array({meshRenderer(1, side, true)})}},
-      {{"name", "Top"}, {"position", vec3(0, h / 2 + kWallTopThickness / 2, 0)}, {"scale", vec3(sx, kWallTopThickness, sz)},
-       {"components", Json::array({meshRenderer(1, top, false)})}},
-  });
-  return wall;
-}
+// ---- The scene -----------------------------------------------------------------------------
 
-int TiledMapImporter::materialIndex(const std::string& base, Color color, std::vector<std::string>& names) {
-  const std::string name = materialNamed(base, color);
-  auto it = std::find(names.begin(), names.end(), name);
-  if (it == names.end()) it = names.insert(names.end(), name);
-  return static_cast<int>(it - names.begin());
-}
-
-// One material per distinct colour of a kind: "LevelFloor1", "LevelFloor2", ... in the order
-// the colours are first met.
-std::string TiledMapImporter::materialNamed(const std::string& base, Color color) {
-  const std::string key = base + " " + colorKey(color);
-  auto it = materialOfColor_.find(key);
-  if (it != materialOfColor_.end()) return it->second;
-  const std::string name = base + std::to_string(++materialCount_[base]);
-  materials_[name] = {{"color", colorJson(color)}};
-  materialOfColor_.emplace(key, name);
-  return name;
-}
-
-// ---- Props and the exit --------------------------------------------------------------------
-
-Json TiledMapImporter::props() {
-  Json list = Json::array();
-  for (const MapObject* object : props_) {
-    const PropKind& kind = kProps[object->properties.choice("prop", {"crate", "table", "pillar"}, 0)];
-    materials_[kind.material] = {{"color", colorJson(kind.color)}};
-    const float height = static_cast<float>(object->properties.number("height").value_or(kind.height));
-    const Vector2 size = object->size / map_.tileSize();  // tiles: x across the screen, y down it
-    const float colliderHeight = std::max(height, kPropColliderHeight);
-    pending_.push_back({childPlace("children[2]", list.size()), object->where});
-    list.push_back({{"name", nameOf(*object)},
-                    {"tag", "Finish"},
-                    {"position", groundPosition(object->centre(), colliderHeight / 2)},
-                    {"rotation", vec3(0, object->rotation, 0)},
-                    {"components", Json::array({boxCollider(vec3(size.y, colliderHeight, size.x))})},
-                    {"children", Json::array({{{"name", "Model"},
-                                               {"position", vec3(0, height / 2 - colliderHeight / 2, 0)},
-                                               {"scale", vec3(size.y, height, size.x)},
-                                               {"components", Json::array({meshRenderer(kind.shape, kind.material, true)})}}})}});
+void TiledMapImporter::writeSettings() {
+  Json settings = Json::object();
+  for (const PropertyRule& rule : vocabulary_.mapProperties()) {
+    if (rule.setting.empty()) continue;
+    const std::optional<Json> value = mapValues_->properties().raw(rule);
+    if (!value) continue;
+    const std::size_t dot = rule.setting.find('.');
+    settings[rule.setting.substr(0, dot)][rule.setting.substr(dot + 1)] = *value;
   }
+  if (settings.empty()) return;
+  out_.scene["settings"] = std::move(settings);
+  out_.origins["settings"] = "properties";
+}
+
+// The vocabulary's own templates, then one per choice in use of each class's `templates.by`, in
+// the enum's order.
+void TiledMapImporter::writeTemplates() {
+  Json templates = vocabulary_.sceneTemplates();
+  for (const ClassRule& rule : vocabulary_.classes()) {
+    if (rule.templatesBy.empty()) continue;
+    const MapEnum& choices = *rule.property(rule.templatesBy)->choices;
+    std::vector<const Placed*> firstOf(choices.values.size(), nullptr);
+    for (const Placed* placed : objectsOf(rule.name)) {
+      const std::optional<Json> value = placed->values->value(rule.templatesBy + ".index");
+      const std::size_t index = value ? value->get<std::size_t>() : 0;
+      if (!firstOf[index]) firstOf[index] = placed;
+    }
+    for (const Placed* placed : firstOf) {
+      if (placed) templates.push_back(fill(rule.templatePattern, *placed->values, rule.where + ".templates.template"));
+    }
+  }
+  out_.scene["templates"] = std::move(templates);
+}
+
+Json TiledMapImporter::layoutObjects(const std::vector<LayoutEntry>& entries, const std::string& place, bool top) {
+  Json list = Json::array();
+  for (const LayoutEntry& entry : entries) placeEntry(entry, list, place, top);
   return list;
 }
 
-// Hidden until the last guard falls (GameManager.endSection), then the exits appear.
-Json TiledMapImporter::endSection() {
-  Json exits = Json::array();
-  for (const MapObject* object : exits_) {
-    materials_["LevelExit"] = {{"color", colorJson(kExitColor)}};
-    const Vector2 size = object->size / map_.tileSize();
-    pending_.push_back({childPlace("children[3]", exits.size()), object->where});
-    const Json pad = {{"name", "Pad"}, {"position", vec3(0, 0.05f, 0)}, {"scale", vec3(size.y, 0.1f, size.x)},
-                      {"components", Json::array({meshRenderer(1, "LevelExit", false)})}};
-    // On the layer ray casts skip, so sight lines and shots pass through the volume.
-    const Json volume = {{"name", "Volume"}, {"layer", 2}, {"position", vec3(0, 1, 0)},
-                         {"components", Json::array({boxCollider(vec3(size.y, 2, size.x), true),
-                                                     {{"type", "Trigger_LoadScene"},
-                                                      {"fields", {{"sceneName", *object->properties.text("sceneName")}}}}})}};
-    exits.push_back({{"name", nameOf(*object)},
-                     {"position", groundPosition(object->centre(), 0)},
-                     {"rotation", vec3(0, object->rotation, 0)},
-                     {"children", Json::array({pad, volume})}});
+// One entry's objects, appended to `into` (the scene's list at `place`, or a group's children).
+void TiledMapImporter::placeEntry(const LayoutEntry& entry, Json& into, const std::string& place, bool top) {
+  auto slot = [&]() {
+    return top ? TiledJson::item(place, into.size()) : childPlace(place, into.size());
+  };
+  if (!entry.group.empty()) {
+    const std::string at = slot();
+    Json children = Json::array();
+    if (!entry.tiles.empty()) children = entry.tiles == "floor" ? tiles_->floorBoxes() : tiles_->wallBoxes();
+    else if (!entry.children.empty()) children = layoutObjects(entry.children, at, false);
+    else {
+      for (const std::string& name : entry.classes) {
+        for (const Placed* placed : objectsOf(name)) {
+          record(childPlace(at, children.size()), placed->object->where);
+          children.push_back(objectOf(*placed, *placed->rule, *placed->values));
+        }
+      }
+      if (children.empty() && entry.omitWhenEmpty) return;
+    }
+    Json group = {{"name", entry.group}};
+    if (!entry.active) group["active"] = false;
+    group["children"] = std::move(children);
+    if (top) record(at, holdsTiles(entry) ? "layers" : "");
+    into.push_back(std::move(group));
+    return;
   }
-  return {{"name", "EndSection"}, {"active", false}, {"children", std::move(exits)}};
+  if (!entry.classes.empty()) {
+    bool any = false;
+    for (const std::string& name : entry.classes) {
+      for (const Placed* placed : objectsOf(name)) {
+        record(slot(), placed->object->where);
+        into.push_back(objectOf(*placed, *placed->rule, *placed->values));
+        any = true;
+      }
+    }
+    if (!any && !entry.otherwise.empty()) {
+      // The single object of another class stands in, made as this entry's class would be.
+      const ClassRule& rule = *vocabulary_.classNamed(entry.classes.front());
+      if (const ObjectValues* standIn = singleOf(entry.otherwise)) {
+        const ObjectValues values(*this, standIn->object(), rule);
+        record(slot(), standIn->object().where);
+        into.push_back(fill(rule.object, values, rule.where + ".object"));
+      }
+    }
+    return;
+  }
+  if (!entry.property.empty()) {
+    const PropertyRule* rule = mapValues_->properties().ruleOf(entry.property);
+    if (!rule) throw SceneError(vocabulary_.file(), entry.where + ".property", "names no map property " + quoteText(entry.property));
+    const std::optional<Json> value = mapValues_->properties().raw(*rule);
+    if (!value || (value->is_string() && value->get_ref<const std::string&>().empty())) return;
+    record(slot(), map_.properties().placeOf(entry.property, ""));
+  } else {
+    record(slot(), "");
+  }
+  into.push_back(fill(entry.object, *mapValues_, entry.where + ".object"));
 }
 
-// ---- Guards, patrols, spawners -------------------------------------------------------------
-
-Json TiledMapImporter::enemies() {
-  Json list = Json::array();
-  for (const MapObject* object : guards_) {
-    pending_.push_back({childPlace("", list.size()), object->where});
-    list.push_back(guard(*object));
+Json TiledMapImporter::objectOf(const Placed& placed, const ClassRule& rule, const ObjectValues& values) {
+  if (!rule.materials.is_null()) {
+    const Json materials = fill(rule.materials, values, rule.where + ".materials");
+    for (const auto& [name, material] : materials.items()) materials_[name] = material;
   }
-  for (const MapObject* object : patrols_) {
-    pending_.push_back({childPlace("", list.size()), object->where});
-    list.push_back(patrolChain(*object));
+  Json object = fill(rule.object, values, rule.where + ".object");
+  if (!rule.pointObject.is_null()) {
+    Json& children = object["children"];
+    if (children.is_null()) children = Json::array();
+    for (Json& node : pointChain(placed, values)) children.push_back(std::move(node));
   }
-  return group("Enemies", std::move(list));
+  return object;
 }
 
-Json TiledMapImporter::guard(const MapObject& object) const {
-  const int weapon = object.properties.choice("weapon", {"knife", "rifle", "shotgun"}, 0);
-  Json fields = {{"idleState", object.properties.choice("idle", {"static", "roamer", "patrol"}, 0)}};
-  if (const MapObject* patrol = patrolOf(object)) fields["patrolNode"] = "Enemies/" + nameOf(*patrol) + "/N0";
-  return {{"prefab", kGuardPrefabs[weapon]},
-          {"name", nameOf(object)},
-          {"position", groundPosition(object.position, kGuardHeight)},
-          {"rotation", vec3(0, yawOf(object.rotation), 0)},
-          {"fields", {{"NPC_Enemy", std::move(fields)}}}};
-}
-
-// Nodes N0, N1, ... in the line's order. A polygon's last node leads back to the first; a
-// polyline's has no next node, and the guard starts again from N0 (docs/guards.md).
-Json TiledMapImporter::patrolChain(const MapObject& object) const {
-  const std::string chain = "Enemies/" + nameOf(object) + "/N";
-  const std::size_t count = object.points.size();
+Json TiledMapImporter::pointChain(const Placed& placed, const ObjectValues& values) const {
+  const ClassRule& rule = *placed.rule;
   Json nodes = Json::array();
-  for (std::size_t i = 0; i < count; ++i) {
-    Json next = nullptr;
-    if (i + 1 < count) next = chain + std::to_string(i + 1);
-    else if (object.shape == MapShape::Polygon) next = chain + "0";
-    nodes.push_back({{"name", "N" + std::to_string(i)},
-                     {"position", groundPosition(object.points[i], 0)},
-                     {"components", Json::array({{{"type", "NPC_PatrolNode"}, {"fields", {{"nextNode", next}}}}})}});
+  for (std::size_t i = 0; i < placed.object->points.size(); ++i) {
+    nodes.push_back(fill(rule.pointObject, PointValues(*this, values, i), rule.where + ".points.object"));
   }
-  return group(nameOf(object), std::move(nodes));
+  return nodes;
 }
 
-void TiledMapImporter::arenaTemplates() {
-  bool used[3] = {false, false, false};
-  for (const MapObject* spawn : spawns_) used[spawn->properties.choice("weapon", {"knife", "rifle", "shotgun"}, 1)] = true;
-  for (int weapon = 0; weapon < 3; ++weapon) {
-    if (used[weapon]) out_.scene["templates"].push_back({{"prefab", kGuardPrefabs[weapon]}, {"name", kArenaTemplates[weapon]}});
+// A template filled; a template that does not fit is the vocabulary's fault, named there.
+Json TiledMapImporter::fill(const Json& pattern, const MapValues& values, const std::string& vocabularyPlace) const {
+  try {
+    std::optional<Json> out = fillMapTemplate(pattern, values);
+    return out ? std::move(*out) : Json(nullptr);
+  } catch (const MapTemplateError& error) {
+    throw SceneError(vocabulary_.file(), vocabularyPlace, error.what());
   }
 }
 
-// One spawner per spawn point, each sending a copy of its weapon's guard every 5 s.
-Json TiledMapImporter::arena() {
-  Json spawners = Json::array();
-  for (const MapObject* object : spawns_) {
-    const std::string name = nameOf(*object);
-    const int weapon = object->properties.choice("weapon", {"knife", "rifle", "shotgun"}, 1);
-    pending_.push_back({childPlace("", spawners.size()), object->where});
-    spawners.push_back({{"name", name},
-                        {"components", Json::array({{{"type", "GestionsArene"},
-                                                     {"fields", {{"Spawn1", "Arena/" + name + "/Point"},
-                                                                 {"Enemy", {{"template", kArenaTemplates[weapon]}}}}}}})},
-                        {"children", Json::array({{{"name", "Point"},
-                                                   {"position", groundPosition(object->position, kGuardHeight)},
-                                                   {"rotation", vec3(0, yawOf(object->rotation), 0)}}})}});
+std::vector<const TiledMapImporter::Placed*> TiledMapImporter::objectsOf(const std::string& className) const {
+  std::vector<const Placed*> out;
+  for (const Placed& placed : placed_) {
+    if (placed.rule->name == className) out.push_back(&placed);
   }
-  return group("Arena", std::move(spawners));
+  return out;
 }
 
-// ---- The player and the title --------------------------------------------------------------
-
-// The player faces its own +x, so the map's rotation is its yaw as it stands.
-Json TiledMapImporter::playerInstance() const {
-  return {{"prefab", "prefabs/Player.json"},
-          {"position", groundPosition(player_->position, kPlayerHeight)},
-          {"rotation", vec3(0, yawOf(player_->rotation - kYawOfScreenUp), 0)}};
-}
-
-Json TiledMapImporter::crosshair() const {
-  const double radians = static_cast<double>(player_->rotation) * 3.14159265358979323846 / 180.0;
-  // Rotation 0 faces screen up (world +x), 90 screen right (world -z).
-  const Vector2 ahead(static_cast<float>(std::cos(radians)), static_cast<float>(-std::sin(radians)));
-  const Vector2 ground = groundOf(player_->position) + ahead * kCrosshairLead;
-  return {{"prefab", "prefabs/Crosshair.json"}, {"position", vec3(ground.x, kPlayerHeight, ground.y)}};
-}
-
-Json TiledMapImporter::respawn() const {
-  const MapObject& at = respawn_ ? *respawn_ : *player_;
-  return {{"name", "Respawn"}, {"tag", "Respawn"}, {"position", groundPosition(at.position, kPlayerHeight)}};
-}
-
-// The level's background loop, played while the level runs.
-Json TiledMapImporter::ambientSound() const {
-  return {{"name", "Ambient"}, {"components", Json::array({{{"type", "AmbientSound"}, {"fields", {{"clip", *ambient_}}}}})}};
-}
-
-// The level's title, top centre over the game view; its box (the longest title needs 287 units)
-// leaves the score and the pause button room on the narrowest canvas, 720 units wide.
-Json TiledMapImporter::title() const {
-  const Json rect = {{"type", "RectTransform"},
-                     {"fields", {{"anchorMin", {0.5, 1}}, {"anchorMax", {0.5, 1}}, {"anchoredPosition", {0, -36}},
-                                 {"sizeDelta", {300, 48}}}}};
-  const Json text = {{"type", "Text"}, {"fields", {{"text", *title_}, {"fontSize", 30}, {"color", {1, 1, 1, 0.85}}}}};
-  return {{"name", "Title"},
-          {"components", Json::array({{{"type", "Canvas"}, {"fields", {{"referenceHeight", 720}}}}})},
-          {"children", Json::array({{{"name", "Text"}, {"components", Json::array({rect, text})}}})}};
-}
-
-// ---- Helpers -------------------------------------------------------------------------------
-
-Json TiledMapImporter::groundPosition(Vector2 pixel, float height) const {
-  const Vector2 ground = groundOf(pixel);
-  return vec3(ground.x, height, ground.y);
-}
-
-void TiledMapImporter::addObject(Json object, const std::string& origin) {
-  const std::string place = "objects[" + std::to_string(objects_.size()) + "]";
-  out_.origins[place] = origin;
-  for (const auto& [relative, from] : pending_) out_.origins[place + "." + relative] = from;
-  pending_.clear();
-  objects_.push_back(std::move(object));
-}
+void TiledMapImporter::record(const std::string& place, const std::string& origin) { out_.origins[place] = origin; }
 
 ImportedMap importTiledMap(const std::filesystem::path& file, const std::filesystem::path& assetsRoot) {
+  return importTiledMap(file, assetsRoot, MapVocabulary::read(assetsRoot));
+}
+
+ImportedMap importTiledMap(const std::filesystem::path& file, const std::filesystem::path& assetsRoot,
+                           const MapVocabulary& vocabulary) {
   const TiledMap map = TiledMap::read(file, assetsRoot);
-  return TiledMapImporter(map).run();
+  return TiledMapImporter(map, vocabulary).run();
 }
 
 bool isTiledMapFile(const std::filesystem::path& file) { return file.extension() == ".tmj"; }

@@ -1,20 +1,22 @@
 // Turns a Tiled map into an ordinary scene document (docs/scene-format.md), which the scene loader
-// then loads like any scene file, so every scene rule applies to a map too. The document holds
-// the floor and the merged wall boxes, props, the exit under the end section, the guards and
-// spawn points as instances of the shared prefabs with their patrol chains, and the prefabs every
-// level shares (manager, camera rig, HUD, shots, the player last). What goes where, and how map
-// pixels become world units: docs/levels.md, "Levels as Tiled maps".
+// then loads like any scene file, so every scene rule applies to a map too. The importer knows
+// Tiled: tile layers become floor and wall boxes (engine/scene/TileBoxes.h), each object becomes
+// the scene objects its class stands for, its properties the fields they set. What the classes
+// and properties mean, and the order of the scene, is the game's map vocabulary
+// (engine/scene/MapVocabulary.h), read from the assets. docs/levels.md, "Levels as Tiled maps".
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/scene/GridRectangles.h"
 #include "engine/scene/JsonFile.h"
+#include "engine/scene/MapVocabulary.h"
 #include "engine/scene/TiledMap.h"
 
 namespace furtif {
@@ -29,11 +31,19 @@ struct ImportedMap {
   std::string mapPlaceOf(const std::string& scenePlace) const;
 };
 
+class MapValues;
+class ObjectValues;
+class TileBoxes;
+class MapWideValues;
+struct LayoutEntry;
+
 class TiledMapImporter {
  public:
-  explicit TiledMapImporter(const TiledMap& map) : map_(map) {}
+  TiledMapImporter(const TiledMap& map, const MapVocabulary& vocabulary);
+  ~TiledMapImporter();
 
-  // Throws SceneError naming the map's file and the JSON path of what it refuses.
+  // Throws SceneError naming the map's file and the JSON path of what it refuses (or the
+  // vocabulary's file, for a template that does not fit the object).
   ImportedMap run();
 
   // Map pixels (x right, y down) to the ground plane: world (x, z). The map's top-left corner is
@@ -42,79 +52,52 @@ class TiledMapImporter {
   // Tiled rotation (degrees clockwise, 0 facing screen up) to a yaw about world y, in [0, 360).
   static float yawOf(float rotation);
 
+  // For the values of templates.
+  const TiledMap& map() const { return map_; }
+  const MapVocabulary& vocabulary() const { return vocabulary_; }
+  const ObjectValues* valuesOfId(std::int64_t id) const;
+  const ObjectValues* singleOf(std::string_view className) const;
+
  private:
-  struct Palette {
-    Color floor;
-    Color wall;
-    Color wallTop;
-  };
-  struct WallLook {
-    std::string side;  // material names
-    std::string top;
-    float height;
-    bool operator==(const WallLook&) const = default;
+  struct Placed {
+    const MapObject* object;
+    const ClassRule* rule;
+    std::unique_ptr<ObjectValues> values;
   };
 
-  void readMapProperties();
-  void placeLevel();
-  void placeCharacters();
-  void readTheme(const std::optional<std::string>& theme);
+  void checkMapProperties();
   void sortObjects();
-  void checkObject(const MapObject& object);
-  void checkProp(const MapObject& object);
-  void checkExit(const MapObject& object);
-  void checkNames() const;
-  const MapObject* patrolOf(const MapObject& guard) const;
-  std::string nameOf(const MapObject& object) const;
-
-  std::vector<GridRectangle> floorRuns();
-  std::vector<GridRectangle> wallRuns();
-  int lookOf(const TileStyle& tile);
-  void checkBoxCount(std::size_t floor, std::size_t walls, std::size_t placed) const;
-  Json floorBoxes(const std::vector<GridRectangle>& runs) const;
-  Json wallBoxes(const std::vector<GridRectangle>& runs) const;
-  Json wallBox(const GridRectangle& cells, const WallLook& look, std::size_t number) const;
-  Json props();
-  Json endSection();
-  Json enemies();
-  Json guard(const MapObject& object) const;
-  Json patrolChain(const MapObject& object) const;
-  void arenaTemplates();
-  Json arena();
-  Json playerInstance() const;
-  Json crosshair() const;
-  Json respawn() const;
-  Json title() const;
-  Json ambientSound() const;
-
-  Json boxAt(const GridRectangle& cells, float y, Json scale) const;
-  Json groundPosition(Vector2 pixel, float height) const;
-  int materialIndex(const std::string& base, Color color, std::vector<std::string>& names);
-  std::string materialNamed(const std::string& base, Color color);
-  void addObject(Json object, const std::string& origin);
+  void checkObject(const MapObject& object, const ClassRule& rule);
+  void checkCounts() const;
+  void assignPaths(const std::vector<LayoutEntry>& entries, const std::string& parent);
+  void checkNames(const std::vector<LayoutEntry>& entries) const;
+  void writeSettings();
+  void writeTemplates();
+  Json layoutObjects(const std::vector<LayoutEntry>& entries, const std::string& place, bool top);
+  void placeEntry(const LayoutEntry& entry, Json& into, const std::string& place, bool top);
+  Json objectOf(const Placed& placed, const ClassRule& rule, const ObjectValues& values);
+  Json pointChain(const Placed& placed, const ObjectValues& values) const;
+  Json fill(const Json& pattern, const MapValues& values, const std::string& vocabularyPlace) const;
+  std::vector<const Placed*> objectsOf(const std::string& className) const;
+  void record(const std::string& place, const std::string& origin);
+  void checkBoxCount(std::size_t tiles, std::size_t solid) const;
 
   const TiledMap& map_;
+  const MapVocabulary& vocabulary_;
+  std::unique_ptr<MapWideValues> mapValues_;
+  std::vector<Placed> placed_;  // in map order
+  std::map<std::int64_t, const Placed*> byId_;
+  const TileBoxes* tiles_ = nullptr;  // while the scene is written
   ImportedMap out_;
-  Json objects_ = Json::array();
   Json materials_ = Json::object();
-  Json settings_ = Json::object();
-  // Places below the next object added, relative to it, and their map places.
-  std::vector<std::pair<std::string, std::string>> pending_;
-  Palette palette_{};
-  std::optional<Color> floorOverride_, wallOverride_, wallTopOverride_;
-  std::optional<std::string> title_;
-  std::optional<std::string> ambient_;
-  std::vector<const MapObject*> guards_, patrols_, props_, exits_, spawns_;
-  const MapObject* player_ = nullptr;
-  const MapObject* respawn_ = nullptr;
-  std::map<std::string, std::string> materialOfColor_;  // "base colour" -> material name
-  std::map<std::string, int> materialCount_;            // materials so far, by base name
-  std::vector<std::string> floorNames_;                 // floor materials by run value
-  std::vector<WallLook> looks_;                         // wall looks by run value
 };
 
-// Reads the map `file` (external tilesets inside `assetsRoot`) and imports it.
+// Reads the map `file` (external tilesets inside `assetsRoot` or beside the map) and imports it
+// with the vocabulary of `assetsRoot`.
 ImportedMap importTiledMap(const std::filesystem::path& file, const std::filesystem::path& assetsRoot);
+// The same with a vocabulary already read.
+ImportedMap importTiledMap(const std::filesystem::path& file, const std::filesystem::path& assetsRoot,
+                           const MapVocabulary& vocabulary);
 
 // True for a file the scene loader reads as a Tiled map: one ending in ".tmj".
 bool isTiledMapFile(const std::filesystem::path& file);

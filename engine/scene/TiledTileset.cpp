@@ -12,7 +12,8 @@ constexpr std::int64_t kMaxGid = (std::int64_t{1} << 28) - 1;
 // Taller walls are a mistake in a top-down level (and the navigation bake's height budget).
 constexpr double kMaxWallHeight = 50.0;
 
-// The external tileset `source` names, checked to stay inside the assets folder.
+// The external tileset `source` names, checked to stay inside the assets folder or the map's own
+// folder (a designer's map elsewhere may use the game's shared tileset or one of its own).
 std::filesystem::path externalFile(const std::string& source, const std::string& where, const TiledJson& map,
                                    const std::filesystem::path& assetsRoot) {
   const std::filesystem::path relative(source);
@@ -20,8 +21,8 @@ std::filesystem::path externalFile(const std::string& source, const std::string&
     map.fail(where, "tileset source " + quoteText(source) + " must be a path relative to the map");
   }
   const auto file = map.file().parent_path() / relative;
-  if (!isInsideFolder(file, assetsRoot)) {
-    map.fail(where, "tileset source " + quoteText(source) + " leaves the assets folder");
+  if (!isInsideFolder(file, assetsRoot) && !isInsideFolder(file, map.file().parent_path())) {
+    map.fail(where, "tileset source " + quoteText(source) + " leaves the assets folder and the map's folder");
   }
   return file;
 }

@@ -25,7 +25,8 @@ struct TileStyle {
 
 class TiledTileset {
  public:
-  // The map's `tilesets[i]` entry at `where`; an external tileset must lie inside `assetsRoot`.
+  // The map's `tilesets[i]` entry at `where`; an external tileset must lie inside `assetsRoot` or
+  // the map's own folder.
   static TiledTileset read(const Json& entry, const std::string& where, const TiledJson& map,
                            const std::filesystem::path& assetsRoot);
 

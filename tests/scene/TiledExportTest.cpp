@@ -59,13 +59,14 @@ TEST(TiledMaps, EveryCommittedMapOpensInTiledAndImportsTheSameOnceExported) {
   const auto maps = committedMaps();
   ASSERT_FALSE(maps.empty());
   test::TempFolder folder;
+  const MapVocabulary vocabulary = MapVocabulary::read(test::asset(""));
   for (const CommittedMap& map : maps) {
     SCOPED_TRACE(map.file.string());
     const auto copy = folder / (map.file.parent_path().filename().string() + "-" + map.file.filename().string());
     const auto result = exportWithTiled(*tiled, map.file, copy, folder);
     ASSERT_EQ(result.status, 0) << result.err;
-    const ImportedMap exported = importTiledMap(copy, folder.path());
-    EXPECT_EQ(exported.scene, importTiledMap(map.file, map.assets).scene);
+    const ImportedMap exported = importTiledMap(copy, folder.path(), vocabulary);
+    EXPECT_EQ(exported.scene, importTiledMap(map.file, map.assets, vocabulary).scene);
   }
 }
 

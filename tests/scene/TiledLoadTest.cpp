@@ -114,6 +114,9 @@ TEST(TiledMapLoad, WhatTheLoaderRefusesIsNamedAtTheMapPlace) {
       assets = folder / "assets";
       std::filesystem::create_directories(assets);
       std::filesystem::copy(test::asset("prefabs"), assets / "prefabs", std::filesystem::copy_options::recursive);
+      std::filesystem::create_directories(assets / "levels");
+      std::filesystem::copy_file(test::asset("levels/vocabulary.json"), assets / "levels/vocabulary.json");
+      std::filesystem::copy_file(test::asset("palette.json"), assets / "palette.json");
       std::filesystem::remove(assets / "prefabs/GuardKnife.json");
     }
     const auto map = *c.from ? changedFixture(folder, c.from, c.to) : changedFixture(folder, "Coins", "Coins");

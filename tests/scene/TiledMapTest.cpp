@@ -61,9 +61,15 @@ std::string placeOf(const ImportedMap& map, const std::string& key) {
   throw std::runtime_error("no object " + key);
 }
 
+// The game's own vocabulary: the fixture maps use its classes.
+const MapVocabulary& gameVocabulary() {
+  static const MapVocabulary vocabulary = MapVocabulary::read(test::asset(""));
+  return vocabulary;
+}
+
 ImportedMap importFixture(const std::string& name) {
   const auto file = test::fixture("levels/" + name);
-  return importTiledMap(file, file.parent_path());
+  return importTiledMap(file, file.parent_path(), gameVocabulary());
 }
 
 // ---- Wall runs into boxes ------------------------------------------------------------------
@@ -139,7 +145,7 @@ TEST(TiledMap, WallBoxesCoverTheRunsWithTheirHeightTagAndColours) {
 TEST(TiledMap, MapCornersLandOnTheWorldAxesOfTheLevelCamera) {
   const auto file = test::fixture("levels/corners.tmj");
   const TiledMap map = TiledMap::read(file, file.parent_path());
-  const TiledMapImporter importer(map);
+  const TiledMapImporter importer(map, gameVocabulary());
   // 6 x 4 tiles of 32 px: screen up is world +x, screen right world -z, top-left the origin.
   struct Corner {
     const char* name;
@@ -305,7 +311,7 @@ ImportedMap importChanged(const std::function<void(Json&)>& change, const test::
   const Json outside = {{"type", "tileset"}, {"name", "o"}, {"tilecount", 1}};
   test::writeFile(folder, "outside.tsj", outside.dump());
   test::writeFile(folder, "assets/levels/map.tmj", map.dump());
-  return importTiledMap(folder / "assets/levels/map.tmj", folder / "assets");
+  return importTiledMap(folder / "assets/levels/map.tmj", folder / "assets", gameVocabulary());
 }
 
 class MalformedMaps : public ::testing::TestWithParam<MapFault> {};
@@ -342,10 +348,10 @@ const MapFault mapFaults[] = {
     {"patrolToNonPatrol", [](Json& m) { guardProperty(m, 1)["value"] = 4; }, "layers[2].objects[2].properties[1]",
      "(layers[2].objects[3]), of class 'Exit', not a Patrol"},
     {"patrollingWithoutRoute", [](Json& m) { objectAt(m, 2)["properties"].erase(1); },
-     "layers[2].objects[2].properties[0]", "a patrolling Guard needs a \"patrol\" property"},
+     "layers[2].objects[2].properties[0]", "a Guard whose idle is 'patrol' needs a \"patrol\" property"},
     {"guardAsRectangle", [](Json& m) { objectAt(m, 2).erase("point"); }, "layers[2].objects[2]", "a Guard must be a point"},
     {"patrolOfOnePoint", [](Json& m) { objectAt(m, 1)["polyline"].erase(1); }, "layers[2].objects[1]",
-     "at least two points"},
+     "at least 2 points"},
     {"missingSceneName", [](Json& m) { objectAt(m, 3).erase("properties"); }, "layers[2].objects[3]",
      "an Exit needs a \"sceneName\""},
     {"emptySceneName", [](Json& m) { objectAt(m, 3)["properties"][0]["value"] = ""; }, "layers[2].objects[3].properties[0]",
@@ -406,9 +412,9 @@ const MapFault mapFaults[] = {
      [](Json& m) { m["tilesets"][0]["tiles"][1]["properties"].push_back({{"name", "height"}, {"type", "float"}, {"value", 90}}); },
      "tilesets[0].tiles[1].properties[1]", "at most 50"},
     {"unknownMapProperty", [](Json& m) { m["properties"] = Json::array({{{"name", "titre"}, {"type", "string"}, {"value", "x"}}}); },
-     "properties[0]", "unknown map property 'titre'"},
+     "properties[0]", "unknown property 'titre' on the map"},
     {"unknownTheme", [](Json& m) { m["properties"] = Json::array({{{"name", "theme"}, {"type", "string"}, {"value", "moon"}}}); },
-     "properties[0]", "unknown theme 'moon' (expected warehouse, offices, yard, docks, bunker"},
+     "properties[0]", "unknown theme 'moon' (expected arena, bunker, default, docks, lab, offices, warehouse, yard)"},
     {"navigationNotANumber",
      [](Json& m) { m["properties"] = Json::array({{{"name", "navigation.cellSize"}, {"type", "string"}, {"value", "fine"}}}); },
      "properties[0]", "must be of type float, int"},
@@ -460,9 +466,9 @@ TEST(TiledMap, AMapOutsideTheAssetsReadsTilesetsOnlyFromItsOwnFolder) {
     map["tilesets"][0] = {{"firstgid", 1}, {"source", source}};
     const auto file = test::writeFile(folder, "elsewhere/map.tmj", map.dump());
     if (std::string(source) == "t.tsj") {
-      EXPECT_EQ(importTiledMap(file, folder / "assets").scene["materials"].size(), 4u);
+      EXPECT_EQ(importTiledMap(file, folder / "assets", gameVocabulary()).scene["materials"].size(), 4u);
     } else {
-      EXPECT_THROW(importTiledMap(file, folder / "assets"), SceneError);
+      EXPECT_THROW(importTiledMap(file, folder / "assets", gameVocabulary()), SceneError);
     }
   }
 }
@@ -536,7 +542,7 @@ TEST(TiledMap, AMapOfMoreBoxesThanAScenesCollidersIsRefused) {
     FAIL() << "imported";
   } catch (const SceneError& e) {
     EXPECT_EQ(e.where(), "layers");
-    EXPECT_THAT(e.fault(), HasSubstr("the map makes 16564 boxes (floor 1, walls 16562, props and exits 1)"));
+    EXPECT_THAT(e.fault(), HasSubstr("the map makes 16564 boxes (floor and walls 16563, objects 1)"));
   }
 }
 
@@ -583,7 +589,7 @@ TEST(TiledMap, ValuesOfTheWrongKindAreRefusedOrHarmless) {
       });
       const auto file = test::writeFile(folder, "damaged.tmj", damaged.dump());
       try {
-        importTiledMap(file, folder.path());
+        importTiledMap(file, folder.path(), gameVocabulary());
       } catch (const SceneError& e) {
         EXPECT_FALSE(e.fault().empty());
         ++refused;
