@@ -77,5 +77,27 @@ TEST(CheckEndToEnd, ANewWallRowIsInTheLoadedWorldAndTheBotPlaysIt) {
   EXPECT_THAT(bot.out, HasSubstr("Niveau1   cleared"));
 }
 
+// The bot's line for the level: "Niveau1   cleared   5.2   1 ...".
+std::string botLine(const test::RunResult& run) {
+  const std::size_t at = run.out.find("Niveau1 ");
+  return at == std::string::npos ? "" : run.out.substr(at, run.out.find('\n', at) - at);
+}
+
+TEST(CheckEndToEnd, AGuardMovedAlongItsRoomChangesTheBotsRun) {
+  EditedAssets assets;
+  const test::RunResult before = assets.run({"bot", "--scene", assets.map.string()});
+  ASSERT_EQ(before.status, 0) << before.out << before.err;
+  nlohmann::json edited = assets.original;
+  // GardeA three tiles to the left, still facing up, its back still free.
+  edited["layers"][2]["objects"][2]["x"] = edited["layers"][2]["objects"][2]["x"].get<double>() - 96.0;
+  assets.save(edited);
+  EXPECT_EQ(assets.run({"check", assets.map.string()}).status, 0);
+  const test::RunResult after = assets.run({"bot", "--scene", assets.map.string()});
+  ASSERT_EQ(after.status, 0) << after.out << after.err;
+  EXPECT_THAT(botLine(after), HasSubstr("cleared"));
+  // The bot walks to where the guard now stands: its run is not the one it played before.
+  EXPECT_NE(botLine(after), botLine(before));
+}
+
 }  // namespace
 }  // namespace furtif
