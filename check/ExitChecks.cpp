@@ -39,8 +39,6 @@ GroundRect volumeOf(const GameObject& exit) {
   return rect;
 }
 
-Vector3 onGround(Vector2 p) { return {p.x, 0.0f, p.y}; }
-
 }  // namespace
 
 void checkExitScenes(LoadedMap& map, Faults& faults) {

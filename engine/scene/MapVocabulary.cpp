@@ -22,12 +22,6 @@ const ShapeName kShapes[] = {{"point", MapShape::Point},       {"rectangle", Map
                              {"polygon", MapShape::Polygon},   {"tile", MapShape::Tile},
                              {"text", MapShape::Text}};
 
-std::string listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
-  return out;
-}
-
 // Palette colours are single precision, as the materials that take them.
 Json singlePrecision(const Json& value) {
   if (value.is_number_float()) return static_cast<double>(value.get<float>());

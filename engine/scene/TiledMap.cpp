@@ -55,6 +55,11 @@ Vector2 rotated(Vector2 v, float degrees) {
   return {static_cast<float>(c * v.x - s * v.y), static_cast<float>(s * v.x + c * v.y)};
 }
 
+
+}  // namespace
+
+Vector2 MapObject::centre() const { return position + rotated(size * 0.5f, rotation); }
+
 const char* shapeName(MapShape shape) {
   switch (shape) {
     case MapShape::Point: return "a point";
@@ -67,10 +72,6 @@ const char* shapeName(MapShape shape) {
   }
   return "an object";
 }
-
-}  // namespace
-
-Vector2 MapObject::centre() const { return position + rotated(size * 0.5f, rotation); }
 
 TiledMap TiledMap::read(const std::filesystem::path& file, const std::filesystem::path& assetsRoot) {
   return fromJson(readJsonFile(file), file, assetsRoot);

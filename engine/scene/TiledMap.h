@@ -30,6 +30,8 @@ inline constexpr std::size_t maxBoxes = 16384;
 }  // namespace tiled_limits
 
 enum class MapShape { Point, Rectangle, Ellipse, Polyline, Polygon, Tile, Text };
+// As messages say it: "a point", "a rectangle"...
+const char* shapeName(MapShape shape);
 
 // One object of an object layer, in map pixels (x right, y down), layer offsets applied.
 struct MapObject {

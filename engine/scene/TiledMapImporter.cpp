@@ -16,23 +16,10 @@ std::string withArticle(const std::string& word) {
   return (vowel ? "an " : "a ") + word;
 }
 
-const char* shapeWord(MapShape shape) {
-  switch (shape) {
-    case MapShape::Point: return "a point";
-    case MapShape::Rectangle: return "a rectangle";
-    case MapShape::Ellipse: return "an ellipse";
-    case MapShape::Polyline: return "a polyline";
-    case MapShape::Polygon: return "a polygon";
-    case MapShape::Tile: return "a tile";
-    case MapShape::Text: return "a text";
-  }
-  return "a shape";
-}
-
 std::string shapesWord(const std::vector<MapShape>& shapes) {
   std::string out;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == shapes.size() ? " or " : ", ") + std::string(shapeWord(shapes[i]));
+    out += (i == 0 ? "" : i + 1 == shapes.size() ? " or " : ", ") + std::string(shapeName(shapes[i]));
   }
   return out;
 }
