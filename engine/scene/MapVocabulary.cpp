@@ -153,7 +153,8 @@ std::vector<PropertyRule> MapVocabulary::readProperties(const Json& list, const 
   std::vector<PropertyRule> out;
   for (const auto& [name, rule] : list.items()) out.push_back(readProperty(name, rule, TiledJson::member(where, name)));
   for (const PropertyRule& rule : out) {
-    for (const auto& [other, value] : rule.requiredWhen) {
+    for (const auto& condition : rule.requiredWhen) {
+      const std::string& other = condition.first;
       const auto it = std::find_if(out.begin(), out.end(), [&](const PropertyRule& r) { return r.name == other; });
       if (it == out.end()) fail(TiledJson::member(where, rule.name), "requiredWhen names no property " + quoteText(other));
     }
