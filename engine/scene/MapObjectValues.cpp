@@ -9,11 +9,6 @@ namespace {
 
 const std::vector<PropertyRule> kNoRules;
 
-std::string withArticle(const std::string& word) {
-  const bool vowel = !word.empty() && std::string("AEIOUaeiou").find(word[0]) != std::string::npos;
-  return (vowel ? "an " : "a ") + word;
-}
-
 [[noreturn]] void unknown(std::string_view reference) {
   throw MapTemplateError("unknown reference " + quoteText(std::string(reference)));
 }

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/scene/TileBoxes.h"
 #include "platform/Quote.h"
 
 namespace furtif {
 
 namespace {
-
-std::string listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
-  return out.empty() ? "none" : out;
-}
 
 std::string formatted(double value) {
   Json number = value;
@@ -37,10 +30,7 @@ const PropertyRule* MapPropertyReader::ruleOf(std::string_view name) const {
 void MapPropertyReader::check(const std::function<const MapObject*(std::int64_t)>& objectNamed) const {
   std::vector<std::string> known;
   for (const PropertyRule& rule : rules_) known.push_back(rule.name);
-  for (const TiledProperty& property : properties_.all()) {
-    if (ruleOf(property.name)) continue;
-    map_.fail(property.where, "unknown property " + quoteText(property.name) + " on " + owner_ + " (expected " + listed(known) + ")");
-  }
+  properties_.allowOnly(known, owner_);
   for (const PropertyRule& rule : rules_) checkOne(rule, objectNamed);
 }
 
@@ -59,12 +49,8 @@ std::optional<Json> MapPropertyReader::raw(const PropertyRule& rule) const {
     return id ? std::optional<Json>(*id) : std::nullopt;
   }
   if (type == "bool") {
-    const TiledProperty* property = properties_.find(rule.name);
-    if (!property) return std::nullopt;
-    if (property->type != "bool" || !property->value.is_boolean()) {
-      map_.fail(property->where, "property " + quoteText(rule.name) + " must be a bool");
-    }
-    return property->value;
+    const auto flag = properties_.flag(rule.name);
+    return flag ? std::optional<Json>(*flag) : std::nullopt;
   }
   const auto text = properties_.text(rule.name);  // strings, scene names and enums
   return text ? std::optional<Json>(*text) : std::nullopt;
@@ -74,10 +60,7 @@ void MapPropertyReader::checkOne(const PropertyRule& rule,
                                  const std::function<const MapObject*(std::int64_t)>& objectNamed) const {
   const std::optional<Json> value = raw(rule);
   const std::string where = properties_.placeOf(rule.name, where_);
-  if (value && rule.choices && rule.choices->indexOf(value->get<std::string>()) < 0) {
-    map_.fail(where, "unknown " + rule.name + " " + quoteText(value->get<std::string>()) + " (expected " +
-                         listed(rule.choices->names()) + ")");
-  }
+  if (rule.choices) properties_.choice(rule.name, rule.choices->names(), -1);
   if (value && value->is_number()) {
     const double number = value->get<double>();
     if ((rule.above && !(number > *rule.above)) || (rule.atMost && !(number <= *rule.atMost))) {

@@ -288,13 +288,12 @@ LayoutEntry MapVocabulary::readEntry(const Json& entry, const std::string& where
   out.active = json.flag(entry, "active", where, true);
   if (const Json* object = json.find(entry, "object")) out.object = json.requireObject(*object, TiledJson::member(where, "object"));
   out.property = json.optionalText(entry, "property", where).value_or("");
-  if (const Json* classes = json.find(entry, "classes")) {
+  if (json.find(entry, "classes")) {
     const Json& list = json.array(entry, "classes", where);
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!list[i].is_string()) fail(TiledJson::item(TiledJson::member(where, "classes"), i), "expected a class name");
       out.classes.push_back(list[i].get<std::string>());
     }
-    (void)classes;
   }
   out.otherwise = json.optionalText(entry, "otherwise", where).value_or("");
   out.omitWhenEmpty = json.flag(entry, "omitWhenEmpty", where, false);

@@ -23,8 +23,6 @@ Json meshRenderer(const std::string& material, bool castShadows) {
 
 }  // namespace
 
-Json colorJson(Color c) { return Json::array({c.r, c.g, c.b, c.a}); }
-
 TileBoxes::TileBoxes(const TiledMap& map, const TileRules& rules, const TileColors& colors)
     : map_(map), rules_(rules), colors_(colors) {
   mergeFloor();

@@ -61,7 +61,4 @@ class TileBoxes {
   std::vector<WallLook> looks_;
 };
 
-// A colour as scene files write it.
-Json colorJson(Color color);
-
 }  // namespace furtif

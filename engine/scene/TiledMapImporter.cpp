@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/scene/MapExpression.h"
 #include "engine/scene/MapObjectValues.h"
 #include "engine/scene/TileBoxes.h"
 #include "platform/Quote.h"
@@ -10,11 +9,6 @@
 namespace furtif {
 
 namespace {
-
-std::string withArticle(const std::string& word) {
-  const bool vowel = !word.empty() && std::string("AEIOUaeiou").find(word[0]) != std::string::npos;
-  return (vowel ? "an " : "a ") + word;
-}
 
 std::string shapesWord(const std::vector<MapShape>& shapes) {
   std::string out;
@@ -72,8 +66,6 @@ Vector2 TiledMapImporter::groundOf(Vector2 pixel) const {
   const Vector2 tile = map_.tileSize();
   return {-pixel.y / tile.y, -pixel.x / tile.x};
 }
-
-float TiledMapImporter::yawOf(float rotation) { return tiledRotationToYaw(rotation); }
 
 const ObjectValues* TiledMapImporter::valuesOfId(std::int64_t id) const {
   const auto it = byId_.find(id);
@@ -135,10 +127,8 @@ void TiledMapImporter::checkMapProperties() {
 void TiledMapImporter::sortObjects() {
   const TiledJson json(map_.file());
   placed_.reserve(map_.objects().size());
-  std::vector<std::string> classes;
-  for (const ClassRule& rule : vocabulary_.classes()) classes.push_back(rule.name);
   std::string expected;
-  for (const std::string& name : classes) expected += (expected.empty() ? "" : ", ") + name;
+  for (const ClassRule& rule : vocabulary_.classes()) expected += (expected.empty() ? "" : ", ") + rule.name;
   for (const MapObject& object : map_.objects()) {
     const ClassRule* rule = vocabulary_.classNamed(object.className);
     if (!rule) {

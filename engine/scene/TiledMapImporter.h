@@ -49,8 +49,6 @@ class TiledMapImporter {
   // Map pixels (x right, y down) to the ground plane: world (x, z). The map's top-left corner is
   // the origin, one tile is one unit, screen up is world +x and screen right world -z.
   Vector2 groundOf(Vector2 pixel) const;
-  // Tiled rotation (degrees clockwise, 0 facing screen up) to a yaw about world y, in [0, 360).
-  static float yawOf(float rotation);
 
   // For the values of templates.
   const TiledMap& map() const { return map_; }

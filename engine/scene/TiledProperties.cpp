@@ -10,10 +10,14 @@ namespace furtif {
 
 namespace {
 
-std::string listed(std::initializer_list<std::string_view> names) {
+std::string listed(const std::vector<std::string>& names) {
   std::string out;
-  for (std::string_view name : names) out += (out.empty() ? "" : ", ") + std::string(name);
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
   return out;
+}
+
+std::vector<std::string> namesOf(std::initializer_list<std::string_view> names) {
+  return {names.begin(), names.end()};
 }
 
 std::optional<int> hexByte(std::string_view two) {
@@ -66,6 +70,10 @@ TiledProperties TiledProperties::read(const Json& owner, const std::string& wher
 }
 
 void TiledProperties::allowOnly(std::initializer_list<std::string_view> known, std::string_view owner) const {
+  allowOnly(namesOf(known), owner);
+}
+
+void TiledProperties::allowOnly(const std::vector<std::string>& known, std::string_view owner) const {
   for (const TiledProperty& property : list_) {
     if (std::find(known.begin(), known.end(), property.name) != known.end()) continue;
     const std::string expected = known.size() == 0 ? "none" : listed(known);
@@ -91,7 +99,7 @@ const TiledProperty* TiledProperties::typed(std::string_view name,
   const TiledProperty* property = find(name);
   if (!property) return nullptr;
   if (std::find(types.begin(), types.end(), property->type) == types.end()) {
-    json_.fail(property->where, "property " + quoteText(property->name) + " must be of type " + listed(types) +
+    json_.fail(property->where, "property " + quoteText(property->name) + " must be of type " + listed(namesOf(types)) +
                                     ", not " + quoteText(property->type));
   }
   return property;
@@ -132,6 +140,24 @@ std::optional<std::int64_t> TiledProperties::object(std::string_view name) const
 }
 
 int TiledProperties::choice(std::string_view name, std::initializer_list<std::string_view> choices, int absent) const {
+  return choice(name, namesOf(choices), absent);
+}
+
+std::optional<bool> TiledProperties::flag(std::string_view name) const {
+  const TiledProperty* property = typed(name, {"bool"});
+  if (!property) return std::nullopt;
+  if (!property->value.is_boolean()) json_.fail(property->where, "expected true or false, found " + quoteJson(property->value));
+  return property->value.get<bool>();
+}
+
+Json colorJson(Color c) { return Json::array({c.r, c.g, c.b, c.a}); }
+
+std::string withArticle(const std::string& word) {
+  const bool vowel = !word.empty() && std::string("AEIOUaeiou").find(word[0]) != std::string::npos;
+  return (vowel ? "an " : "a ") + word;
+}
+
+int TiledProperties::choice(std::string_view name, const std::vector<std::string>& choices, int absent) const {
   const std::optional<std::string> value = text(name);
   if (!value) return absent;
   const auto it = std::find(choices.begin(), choices.end(), *value);

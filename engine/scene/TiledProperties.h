@@ -32,6 +32,7 @@ class TiledProperties {
   // Refuses any property whose name is not in `known`; `owner` names whose they are in the
   // message ("a Guard", "the map").
   void allowOnly(std::initializer_list<std::string_view> known, std::string_view owner) const;
+  void allowOnly(const std::vector<std::string>& known, std::string_view owner) const;
 
   // Each reads nothing when the property is absent and refuses a value of another type.
   std::optional<std::string> text(std::string_view name) const;
@@ -43,6 +44,9 @@ class TiledProperties {
   std::optional<std::int64_t> object(std::string_view name) const;
   // A string property that must be one of `choices`: its index; `absent` when not set.
   int choice(std::string_view name, std::initializer_list<std::string_view> choices, int absent) const;
+  int choice(std::string_view name, const std::vector<std::string>& choices, int absent) const;
+  // A bool property.
+  std::optional<bool> flag(std::string_view name) const;
 
   const TiledProperty* find(std::string_view name) const;
   const std::vector<TiledProperty>& all() const { return list_; }
@@ -58,5 +62,9 @@ class TiledProperties {
 
 // "#AARRGGBB" or "#RRGGBB" as RGBA in 0..1; nothing for any other text.
 std::optional<Color> parseTiledColor(std::string_view text);
+// A colour as scene files write it: [r, g, b, a].
+Json colorJson(Color color);
+// "a Guard", "an Exit": how messages name one of a kind.
+std::string withArticle(const std::string& word);
 
 }  // namespace furtif

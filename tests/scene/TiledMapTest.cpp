@@ -7,6 +7,7 @@
 
 #include "engine/physics/BulletPhysics.h"
 #include "engine/scene/GridRectangles.h"
+#include "engine/scene/MapExpression.h"
 #include "engine/scene/TiledMapImporter.h"
 #include "tests/support/RunFurtif.h"
 #include "tests/support/TestWorld.h"
@@ -163,7 +164,7 @@ TEST(TiledMap, MapCornersLandOnTheWorldAxesOfTheLevelCamera) {
   }
   // Rotation 0 faces screen up (+x, yaw 90); Tiled turns clockwise on screen, and so does yaw.
   const std::pair<float, float> yaws[] = {{0, 90}, {90, 180}, {180, 270}, {270, 0}, {-90, 0}, {450, 180}, {45, 135}};
-  for (const auto& [rotation, yaw] : yaws) EXPECT_FLOAT_EQ(TiledMapImporter::yawOf(rotation), yaw) << rotation;
+  for (const auto& [rotation, yaw] : yaws) EXPECT_FLOAT_EQ(tiledRotationToYaw(rotation), yaw) << rotation;
 }
 
 TEST(TiledMap, FloorBoxesSpanTheFloorTilesWithTheirColours) {
