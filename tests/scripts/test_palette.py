@@ -27,6 +27,21 @@ class CommittedPalette(unittest.TestCase):
                 group.rgb(colour)
         self.assertEqual(palette.group("sprites", "playVideo").rgba("square"), (30, 30, 40, 230))
 
+    def test_the_tools_still_draw_the_committed_pictures(self):
+        import make_sprites as ms
+        import make_menu_sprites as mms
+        root = pathlib.Path(__file__).resolve().parents[2]
+        drawn = {
+            "assets/sprites/gun.png": ms.weapon_picture("gun"),
+            "assets/sprites/selecteur_shotgun.png": ms.selector_frame("shotgun"),
+            "assets/sprites/crosshair.png": ms.crosshair(),
+            "assets/sprites/attack.png": ms.attack_button(),
+            "packaging/icons/furtif-48.png": mms.icon(48),
+        }
+        for name, picture in drawn.items():
+            with self.subTest(name):
+                self.assertEqual(picture, (root / name).read_bytes())
+
     def test_bytes_come_back_from_three_decimals(self):
         self.assertEqual(palette.group("sprites", "weaponFrames").rgb("gun"), (90, 160, 235))
 
