@@ -6,6 +6,7 @@
 
 #include "bot/WalkGrid.h"
 #include "check/MapChecks.h"
+#include "levels/Trigger_LoadScene.h"
 #include "platform/BoxCollider.h"
 #include "platform/GameObject.h"
 #include "platform/Quote.h"
@@ -39,27 +40,33 @@ GroundRect volumeOf(const GameObject& exit) {
   return rect;
 }
 
+std::vector<Trigger_LoadScene*> exitsOf(World& world) {
+  std::vector<Trigger_LoadScene*> exits;
+  for (GameObject* object : world.objects()) {
+    if (auto* trigger = object->getComponent<Trigger_LoadScene>()) exits.push_back(trigger);
+  }
+  return exits;
+}
+
 }  // namespace
 
 void checkExitScenes(LoadedMap& map, Faults& faults) {
   World& world = map.world();
-  for (Component* trigger : componentsNamed(world, "Trigger_LoadScene")) {
-    const Json name = fieldOf(*trigger, "sceneName");
-    const std::string shown = name.is_string() ? name.get<std::string>() : name.dump();
-    if (name.is_string() && world.sceneIndexOf(shown)) continue;
-    faults.push_back({map.mapObjectOf(trigger->gameObject()),
-                      "the exit leads to scene " + quoteText(shown) + ", which is not in the build list (scenes.json)"});
+  for (const Trigger_LoadScene* trigger : exitsOf(world)) {
+    if (world.sceneIndexOf(trigger->sceneName)) continue;
+    faults.push_back({map.mapObjectOf(trigger->gameObject()), "the exit leads to scene " + quoteText(trigger->sceneName) +
+                                                                  ", which is not in the build list (scenes.json)"});
   }
 }
 
 void checkExitReach(LoadedMap& map, Faults& faults) {
   World& world = map.world();
   const GameObject* player = playerOf(world);
-  const std::vector<Component*> exits = componentsNamed(world, "Trigger_LoadScene");
+  const std::vector<Trigger_LoadScene*> exits = exitsOf(world);
   if (!player || exits.empty()) return;
   const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
   const Vector2 start = groundOf(*player);
-  for (Component* trigger : exits) {
+  for (const Trigger_LoadScene* trigger : exits) {
     const GameObject& exit = trigger->gameObject();
     const GroundRect volume = volumeOf(exit);
     const auto reached = grid.nearestWhere((volume.low + volume.high) * 0.5f, glm::length(volume.high - volume.low) * 0.5f + 0.5f,

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +17,6 @@
 
 namespace furtif {
 
-class Component;
 class GameObject;
 class Preferences;
 
@@ -67,15 +65,6 @@ class LoadedMap {
 // The name of the map object at `place` in the map document `map` (or of the nearest object
 // above the place), "" if none.
 std::string nameInMap(const Json& map, const std::string& place);
-
-// What a map object is made of in the loaded world, read by the engine's reflection (no game
-// header is seen here): the first component of type `type` on `object`, and a field's value as a
-// scene file writes it.
-Component* componentNamed(const GameObject& object, std::string_view type);
-std::vector<Component*> componentsNamed(World& world, std::string_view type);
-Json fieldOf(const Component& component, std::string_view field);
-// The object a reference field names, if it names one that exists.
-GameObject* objectNamedBy(World& world, const Json& reference);
 
 }  // namespace check
 }  // namespace furtif

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "ai/NPC_PatrolNode.h"
 #include "check/MapChecks.h"
 #include "platform/GameObject.h"
 #include "platform/Navigation.h"
@@ -22,19 +23,17 @@ struct Chain {
   int loopsTo = -1;  // the node the last one links back to; -1: it links to none
 };
 
-Chain chainOf(World& world, const Guard& guard) {
+Chain chainOf(const Guard& guard) {
   Chain chain;
-  GameObject* node = objectNamedBy(world, fieldOf(*guard.enemy, "patrolNode"));
-  while (node) {
+  for (const NPC_PatrolNode* node = guard.enemy->patrolNode.get(); node; node = node->nextNode.get()) {
+    GameObject* object = &node->gameObject();
     for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
-      if (chain.nodes[i] == node) {
+      if (chain.nodes[i] == object) {
         chain.loopsTo = static_cast<int>(i);
         return chain;
       }
     }
-    chain.nodes.push_back(node);
-    const Component* link = componentNamed(*node, "NPC_PatrolNode");
-    node = link ? objectNamedBy(world, fieldOf(*link, "nextNode")) : nullptr;
+    chain.nodes.push_back(object);
   }
   return chain;
 }
@@ -50,7 +49,7 @@ class RoundCheck {
       : map_(map), navigation_(map.world().service<Navigation>()), guard_(guard), faults_(faults) {}
 
   void run() {
-    const Chain chain = chainOf(map_.world(), guard_);
+    const Chain chain = chainOf(guard_);
     if (chain.nodes.empty()) return;
     patrol_ = map_.mapObjectOf(*chain.nodes.front());
     std::vector<std::optional<Vector3>> onMesh;
@@ -116,7 +115,7 @@ class RoundCheck {
 
 void checkPatrols(LoadedMap& map, Faults& faults) {
   for (const Guard& guard : guardsOf(map.world())) {
-    if (guard.enemy && guard.idleState == idlePatrol) RoundCheck(map, guard, faults).run();
+    if (guard.enemy && guard.idleState == NPC_EnemyState::IDLE_PATROL) RoundCheck(map, guard, faults).run();
   }
 }
 
