@@ -64,7 +64,7 @@ void checkExitReach(LoadedMap& map, Faults& faults) {
   const GameObject* player = playerOf(world);
   const std::vector<Trigger_LoadScene*> exits = exitsOf(world);
   if (!player || exits.empty()) return;
-  const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
+  const bot::WalkGrid& grid = map.walkGrid();
   const Vector2 start = groundOf(*player);
   for (const Trigger_LoadScene* trigger : exits) {
     const GameObject& exit = trigger->gameObject();

@@ -66,6 +66,7 @@ LoadedMap::LoadedMap(const std::filesystem::path& file, int index, const std::ve
   if (index >= 0) world_->loadSceneNow(index);
   else world_->loadSceneFileNow(file);
   recordScenePlaces();
+  walkGrid_ = bot::WalkGrid::fromWorld(*world_);
 }
 
 LoadedMap::~LoadedMap() {

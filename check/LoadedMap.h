@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bot/WalkGrid.h"
 #include "engine/scene/JsonFile.h"
 #include "engine/scene/TiledMapImporter.h"
 #include "platform/World.h"
@@ -39,6 +40,8 @@ class LoadedMap {
   LoadedMap& operator=(const LoadedMap&) = delete;
 
   World& world() { return *world_; }
+  // The floor as the bot plans on it, taken once the map is loaded (walls and floors stand still).
+  const bot::WalkGrid& walkGrid() const { return walkGrid_; }
   const std::filesystem::path& file() const { return file_; }
 
   // The map object `object` (or the nearest of its parents) was made from; empty place when it
@@ -60,6 +63,7 @@ class LoadedMap {
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<World> world_;
   std::unordered_map<const GameObject*, std::string> scenePlaces_;
+  bot::WalkGrid walkGrid_;
 };
 
 // The name of the map object at `place` in the map document `map` (or of the nearest object

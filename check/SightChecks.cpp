@@ -48,7 +48,7 @@ void checkPostsFromBehind(LoadedMap& map, Faults& faults) {
   const std::optional<PlayerBody> body = playerBodyOf(world);
   if (!player || !body) return;
   const std::vector<Guard> guards = guardsOf(world);
-  const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
+  const bot::WalkGrid& grid = map.walkGrid();
   const float behindDistance = bot::PlannerSettings{}.behindDistance;
   std::map<std::size_t, GuardSight> standing;
   for (std::size_t i = 0; i < guards.size(); ++i) {
