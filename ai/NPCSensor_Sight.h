@@ -65,6 +65,8 @@ class NPCSensor_Sight : public NPCSensor_Base {
   // sight pass saw the player, whatever colour the last collider left in the material.
   std::shared_ptr<const Mesh> coneMesh() const { return mesh; }
   bool sawPlayerThisFrame() const { return sightedThisFrame_; }
+  // Where the sight ray starts, above the sensor's position.
+  float eyeHeight() const { return height; }
 
   // The cone of a sensor at `position` whose heading is `heading` degrees (platform/ViewCone.h).
   // Returns the number of rays cast.

@@ -18,35 +18,32 @@ namespace furtif::bot {
 
 namespace {
 
-struct Rect {
-  Point low, high;
-  float distanceTo(Point p) const { return glm::length(glm::max(glm::max(low - p, p - high), Point{0.0f})); }
-  bool contains(Point p) const { return distanceTo(p) == 0.0f; }
-};
-
-// Height at which a collider stands in the way of a walking body, and below which it is floor.
-constexpr float floorTop = 0.3f;
+// Height below which a collider stands in the way of a walking body.
 constexpr float bodyTop = 1.6f;
 
 // The walls, props and floors a player sees: static solid boxes, as rectangles on the ground.
-void staticBoxes(World& world, std::vector<Rect>& obstacles, std::vector<Rect>& floors) {
+void staticBoxes(World& world, std::vector<GroundRect>& obstacles, std::vector<GroundRect>& floors) {
   for (GameObject* object : world.objects()) {
     const auto* box = object->getComponent<BoxCollider>();
     if (!box || box->isTrigger || !box->enabled() || !object->activeInHierarchy() || object->getComponent<Rigidbody>()) continue;
-    const Transform& t = object->transform();
-    Vector3 low{std::numeric_limits<float>::max()}, high{std::numeric_limits<float>::lowest()};
-    for (int corner = 0; corner < 8; ++corner) {
-      const Vector3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
-      const Vector3 p = t.transformPoint(box->center + box->size * sign);
-      low = glm::min(low, p), high = glm::max(high, p);
-    }
-    const Rect rect{ground(low), ground(high)};
-    if (high.y <= floorTop) floors.push_back(rect);
-    else if (low.y < bodyTop) obstacles.push_back(rect);
+    const BoxBounds bounds = boundsOf(*box);
+    if (bounds.high.y <= floorTop) floors.push_back(bounds.onGround());
+    else if (bounds.low.y < bodyTop) obstacles.push_back(bounds.onGround());
   }
 }
 
 }  // namespace
+
+BoxBounds boundsOf(const BoxCollider& box) {
+  BoxBounds bounds;
+  const Transform& t = box.gameObject().transform();
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
+    const Vector3 p = t.transformPoint(box.center + box.size * sign);
+    bounds.low = glm::min(bounds.low, p), bounds.high = glm::max(bounds.high, p);
+  }
+  return bounds;
+}
 
 WalkGrid WalkGrid::fromWorld(World& world, float clearance, float cell) {
   const Navigation& navigation = world.service<Navigation>();
@@ -66,11 +63,11 @@ WalkGrid WalkGrid::fromWorld(World& world, float clearance, float cell) {
   // Cells on whole multiples of their size, so a door between tiles falls on cell edges.
   low = glm::floor(low / cell - 2.0f) * cell;
   high = glm::ceil(high / cell + 2.0f) * cell;
-  std::vector<Rect> obstacles, floors;
+  std::vector<GroundRect> obstacles, floors;
   staticBoxes(world, obstacles, floors);
   const auto clear = [&](Point p) {
-    const bool onFloor = std::any_of(floors.begin(), floors.end(), [&](const Rect& r) { return r.contains(p); });
-    return onFloor && std::none_of(obstacles.begin(), obstacles.end(), [&](const Rect& r) { return r.distanceTo(p) < clearance; });
+    const bool onFloor = std::any_of(floors.begin(), floors.end(), [&](const GroundRect& r) { return r.contains(p); });
+    return onFloor && std::none_of(obstacles.begin(), obstacles.end(), [&](const GroundRect& r) { return r.distanceTo(p) < clearance; });
   };
   const int columns = static_cast<int>(std::lround((high.x - low.x) / cell));
   const int rows = static_cast<int>(std::lround((high.y - low.y) / cell));

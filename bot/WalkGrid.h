@@ -3,16 +3,37 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "bot/BotView.h"
 
 namespace furtif {
 
+class BoxCollider;
 class Navigation;
 class World;
 
 namespace bot {
+
+// Height below which a collider's top is floor, and above which it stands in a walking body's way.
+inline constexpr float floorTop = 0.3f;
+
+// A rectangle of the ground plane; empty until something widens it.
+struct GroundRect {
+  Point low{std::numeric_limits<float>::max()};
+  Point high{std::numeric_limits<float>::lowest()};
+  float distanceTo(Point p) const { return glm::length(glm::max(glm::max(low - p, p - high), Point{0.0f})); }
+  bool contains(Point p) const { return distanceTo(p) == 0.0f; }
+};
+
+// The world box around a box collider as its object's transform places it.
+struct BoxBounds {
+  Vector3 low{std::numeric_limits<float>::max()};
+  Vector3 high{std::numeric_limits<float>::lowest()};
+  GroundRect onGround() const { return {ground(low), ground(high)}; }
+};
+BoxBounds boundsOf(const BoxCollider& box);
 
 class WalkGrid {
  public:

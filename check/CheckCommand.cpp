@@ -70,11 +70,16 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     return reportFailure(err);
   }
   bool refused = false, faulty = false;
-  for (const MapToCheck& map : maps) {
-    const MapReport report = checkMap(map, buildList, options.assets);
-    printReport(report, out);
-    refused = refused || report.refused;
-    faulty = faulty || !report.faults.empty();
+  try {
+    for (const MapToCheck& map : maps) {
+      const MapReport report = checkMap(map, buildList, options.assets);
+      printReport(report, out);
+      refused = refused || report.refused;
+      faulty = faulty || !report.faults.empty();
+    }
+  } catch (...) {
+    // Not the map's fault: the checker itself could not go on.
+    return reportFailure(err);
   }
   return refused ? 2 : faulty ? 1 : 0;
 }

@@ -20,6 +20,7 @@ CLI::App* addCheckCommand(CLI::App& app, CheckOptions& options);
 
 // Exit status: 0 when every map passes, 1 when a fault is found, 2 for a bad argument or a map
 // the game refuses to load (named, with the place and the fault; the other maps are still checked).
+// A failure that is no map's fault stops the run with its message and `furtif sim`'s status for it.
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace furtif::check

@@ -2,66 +2,53 @@
 // over the floor as the bot plans on it (bot/WalkGrid: the navigation mesh, widened where the
 // floor is clear by a player's width rather than a guard's).
 #include <algorithm>
-#include <limits>
 
 #include "bot/WalkGrid.h"
 #include "check/MapChecks.h"
+#include "levels/Trigger_LoadScene.h"
 #include "platform/BoxCollider.h"
 #include "platform/GameObject.h"
 #include "platform/Quote.h"
-#include "platform/Transform.h"
 
 namespace furtif::check {
 
 namespace {
 
-struct GroundRect {
-  Vector2 low{std::numeric_limits<float>::max()};
-  Vector2 high{std::numeric_limits<float>::lowest()};
-  float distanceTo(Vector2 p) const { return glm::length(glm::max(glm::max(low - p, p - high), Vector2{0.0f})); }
-};
-
 // The exit's volume as it lies on the ground; a point when it has no box.
-GroundRect volumeOf(const GameObject& exit) {
-  GroundRect rect;
-  const auto* box = exit.getComponent<BoxCollider>();
-  if (!box) {
-    rect.low = rect.high = groundOf(exit);
-    return rect;
+bot::GroundRect volumeOf(const GameObject& exit) {
+  if (const auto* box = exit.getComponent<BoxCollider>()) return bot::boundsOf(*box).onGround();
+  return {groundOf(exit), groundOf(exit)};
+}
+
+std::vector<Trigger_LoadScene*> exitsOf(World& world) {
+  std::vector<Trigger_LoadScene*> exits;
+  for (GameObject* object : world.objects()) {
+    if (auto* trigger = object->getComponent<Trigger_LoadScene>()) exits.push_back(trigger);
   }
-  const Transform& t = exit.transform();
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vector3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
-    const Vector3 p = t.transformPoint(box->center + box->size * sign);
-    rect.low = glm::min(rect.low, Vector2{p.x, p.z});
-    rect.high = glm::max(rect.high, Vector2{p.x, p.z});
-  }
-  return rect;
+  return exits;
 }
 
 }  // namespace
 
 void checkExitScenes(LoadedMap& map, Faults& faults) {
   World& world = map.world();
-  for (Component* trigger : componentsNamed(world, "Trigger_LoadScene")) {
-    const Json name = fieldOf(*trigger, "sceneName");
-    const std::string shown = name.is_string() ? name.get<std::string>() : name.dump();
-    if (name.is_string() && world.sceneIndexOf(shown)) continue;
-    faults.push_back({map.mapObjectOf(trigger->gameObject()),
-                      "the exit leads to scene " + quoteText(shown) + ", which is not in the build list (scenes.json)"});
+  for (const Trigger_LoadScene* trigger : exitsOf(world)) {
+    if (world.sceneIndexOf(trigger->sceneName)) continue;
+    faults.push_back({map.mapObjectOf(trigger->gameObject()), "the exit leads to scene " + quoteText(trigger->sceneName) +
+                                                                  ", which is not in the build list (scenes.json)"});
   }
 }
 
 void checkExitReach(LoadedMap& map, Faults& faults) {
   World& world = map.world();
   const GameObject* player = playerOf(world);
-  const std::vector<Component*> exits = componentsNamed(world, "Trigger_LoadScene");
+  const std::vector<Trigger_LoadScene*> exits = exitsOf(world);
   if (!player || exits.empty()) return;
-  const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
+  const bot::WalkGrid& grid = map.walkGrid();
   const Vector2 start = groundOf(*player);
-  for (Component* trigger : exits) {
+  for (const Trigger_LoadScene* trigger : exits) {
     const GameObject& exit = trigger->gameObject();
-    const GroundRect volume = volumeOf(exit);
+    const bot::GroundRect volume = volumeOf(exit);
     const auto reached = grid.nearestWhere((volume.low + volume.high) * 0.5f, glm::length(volume.high - volume.low) * 0.5f + 0.5f,
                                            [&](bot::Point p) { return volume.distanceTo(p) == 0.0f && grid.connected(start, p); });
     if (reached) continue;

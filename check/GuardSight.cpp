@@ -12,26 +12,6 @@ namespace furtif::check {
 
 namespace {
 
-LayerMask maskOf(const Json& layers) {
-  LayerMask mask{0u};
-  if (!layers.is_array()) return layers::defaultMask;
-  for (const Json& layer : layers) {
-    if (layer.is_number_integer() && layer.get<int>() >= 0 && layer.get<int>() < 32) mask = mask | (1u << layer.get<int>());
-  }
-  return mask;
-}
-
-GameObject* sensorObjectOf(const Guard& guard) {
-  std::vector<GameObject*> todo{guard.object};
-  while (!todo.empty()) {
-    GameObject* object = todo.back();
-    todo.pop_back();
-    if (componentNamed(*object, "NPCSensor_Sight")) return object;
-    for (Transform* child : object->transform().children()) todo.push_back(&child->gameObject());
-  }
-  return nullptr;
-}
-
 // Cell centres are looked up by their position to a hundredth of a unit.
 long long keyOf(Vector2 p) {
   return (static_cast<long long>(std::lround(p.x * 100.0f)) << 32) ^ static_cast<long long>(std::lround(p.y * 100.0f) & 0xffffffff);
@@ -47,12 +27,10 @@ std::optional<PlayerBody> playerBodyOf(World& world) {
 }
 
 std::optional<GuardSight> GuardSight::of(World& world, const Guard& guard, PlayerBody body) {
-  GameObject* sensorObject = sensorObjectOf(guard);
-  if (!sensorObject) return std::nullopt;
-  const Component& sensor = *componentNamed(*sensorObject, "NPCSensor_Sight");
-  const Json height = fieldOf(sensor, "height");
-  return GuardSight(world.service<Physics>(), sensorObject->transform().position(), sensorObject->transform().forward(),
-                    height.is_number() ? height.get<float>() : 0.0f, maskOf(fieldOf(sensor, "hitTestMask")), body);
+  const auto* sensor = guard.object->getComponentInChildren<NPCSensor_Sight>();
+  if (!sensor) return std::nullopt;
+  const Transform& eye = sensor->transform();
+  return GuardSight(world.service<Physics>(), eye.position(), eye.forward(), sensor->eyeHeight(), sensor->hitTestMask, body);
 }
 
 bool GuardSight::sees(Vector2 ground) const {

@@ -4,10 +4,8 @@
 #include <limits>
 #include <unistd.h>
 
-#include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Preferences.h"
-#include "platform/Reflection.h"
 #include "platform/Transform.h"
 
 namespace furtif::check {
@@ -68,6 +66,7 @@ LoadedMap::LoadedMap(const std::filesystem::path& file, int index, const std::ve
   if (index >= 0) world_->loadSceneNow(index);
   else world_->loadSceneFileNow(file);
   recordScenePlaces();
+  walkGrid_ = bot::WalkGrid::fromWorld(*world_);
 }
 
 LoadedMap::~LoadedMap() {
@@ -122,35 +121,6 @@ std::string nameInMap(const Json& map, const std::string& place) {
   if (!object || !object->is_object()) return {};
   const auto name = object->find("name");
   return name != object->end() && name->is_string() ? name->get<std::string>() : std::string();
-}
-
-Component* componentNamed(const GameObject& object, std::string_view type) {
-  for (const auto& component : object.components()) {
-    if (component->type().name() == type) return component.get();
-  }
-  return nullptr;
-}
-
-std::vector<Component*> componentsNamed(World& world, std::string_view type) {
-  std::vector<Component*> found;
-  for (GameObject* object : world.objects()) {
-    for (const auto& component : object->components()) {
-      if (component->type().name() == type) found.push_back(component.get());
-    }
-  }
-  return found;
-}
-
-Json fieldOf(const Component& component, std::string_view field) {
-  const FieldInfo* info = component.type().findField(field);
-  if (!info) throw std::logic_error(component.type().name() + " has no field " + std::string(field));
-  Json value;
-  info->write(component, value);
-  return value;
-}
-
-GameObject* objectNamedBy(World& world, const Json& reference) {
-  return reference.is_string() ? world.find(reference.get<std::string>()) : nullptr;
 }
 
 }  // namespace furtif::check

@@ -8,17 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "bot/WalkGrid.h"
 #include "engine/scene/JsonFile.h"
 #include "engine/scene/TiledMapImporter.h"
 #include "platform/World.h"
 
 namespace furtif {
 
-class Component;
 class GameObject;
 class Preferences;
 
@@ -41,6 +40,8 @@ class LoadedMap {
   LoadedMap& operator=(const LoadedMap&) = delete;
 
   World& world() { return *world_; }
+  // The floor as the bot plans on it, taken once the map is loaded (walls and floors stand still).
+  const bot::WalkGrid& walkGrid() const { return walkGrid_; }
   const std::filesystem::path& file() const { return file_; }
 
   // The map object `object` (or the nearest of its parents) was made from; empty place when it
@@ -62,20 +63,12 @@ class LoadedMap {
   std::unique_ptr<Preferences> prefs_;
   std::unique_ptr<World> world_;
   std::unordered_map<const GameObject*, std::string> scenePlaces_;
+  bot::WalkGrid walkGrid_;
 };
 
 // The name of the map object at `place` in the map document `map` (or of the nearest object
 // above the place), "" if none.
 std::string nameInMap(const Json& map, const std::string& place);
-
-// What a map object is made of in the loaded world, read by the engine's reflection (no game
-// header is seen here): the first component of type `type` on `object`, and a field's value as a
-// scene file writes it.
-Component* componentNamed(const GameObject& object, std::string_view type);
-std::vector<Component*> componentsNamed(World& world, std::string_view type);
-Json fieldOf(const Component& component, std::string_view field);
-// The object a reference field names, if it names one that exists.
-GameObject* objectNamedBy(World& world, const Json& reference);
 
 }  // namespace check
 }  // namespace furtif

@@ -1,7 +1,5 @@
 #include "check/MapChecker.h"
 
-#include <algorithm>
-
 #include "engine/scene/SceneError.h"
 
 namespace furtif::check {
@@ -22,17 +20,6 @@ Fault refusal(const std::filesystem::path& file, const SceneError& e) {
   return {{e.where(), name}, e.fault()};
 }
 
-void removeRepeats(Faults& faults) {
-  Faults kept;
-  for (Fault& fault : faults) {
-    const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const Fault& k) {
-      return k.object.place == fault.object.place && k.what == fault.what;
-    });
-    if (!repeated) kept.push_back(std::move(fault));
-  }
-  faults = std::move(kept);
-}
-
 }  // namespace
 
 MapReport checkMap(const MapToCheck& map, const std::vector<SceneEntry>& buildList, const std::filesystem::path& assets) {
@@ -49,11 +36,7 @@ MapReport checkMap(const MapToCheck& map, const std::vector<SceneEntry>& buildLi
   } catch (const SceneError& e) {
     report.refused = true;
     report.faults.push_back(refusal(map.file, e));
-  } catch (const std::exception& e) {
-    report.refused = true;
-    report.faults.push_back({{}, e.what()});
   }
-  removeRepeats(report.faults);
   return report;
 }
 

@@ -23,6 +23,8 @@ struct MapReport {
   bool refused = false;
 };
 
+// A map the game refuses is reported as refused; any other failure is the checker's own and is
+// thrown.
 MapReport checkMap(const MapToCheck& map, const std::vector<SceneEntry>& buildList, const std::filesystem::path& assets);
 
 // "FILE: PLACE (NAME): fault", the map's place and name left out where there are none.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/NPC_Enemy.h"
 #include "check/LoadedMap.h"
 #include "platform/Math.h"
 
@@ -19,14 +20,9 @@ using Faults = std::vector<Fault>;
 // A guard of the loaded level: its object, its NPC_Enemy and the idle state it starts in.
 struct Guard {
   GameObject* object = nullptr;
-  Component* enemy = nullptr;
-  int idleState = 0;
+  NPC_Enemy* enemy = nullptr;
+  NPC_EnemyState idleState = NPC_EnemyState::NONE;
 };
-// NPC_EnemyState values, as scene files and maps write them.
-inline constexpr int idleStatic = 0;
-inline constexpr int idlePatrol = 2;
-inline constexpr int inspecting = 3;
-inline constexpr int attacking = 4;
 
 // Every guard, in the order the game made them (the order of the "Enemy" tag's objects).
 std::vector<Guard> guardsOf(World& world);
@@ -40,7 +36,7 @@ void checkPlacement(LoadedMap& map, Faults& faults);
 void checkExitScenes(LoadedMap& map, Faults& faults);
 void checkExitReach(LoadedMap& map, Faults& faults);
 void checkPatrols(LoadedMap& map, Faults& faults);
-// After the first frame: what the guards' eyes saw and the cones they drew.
+// After the first frame: what the guards' eyes saw.
 void checkStartUnseen(LoadedMap& map, Faults& faults);
 void checkPostsFromBehind(LoadedMap& map, Faults& faults);
 

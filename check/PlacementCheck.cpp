@@ -2,6 +2,7 @@
 // physics world, as the game's own bodies would find it.
 #include <string>
 
+#include "bot/WalkGrid.h"
 #include "check/MapChecks.h"
 #include "platform/Collider.h"
 #include "platform/GameObject.h"
@@ -13,11 +14,10 @@ namespace furtif::check {
 
 namespace {
 
-// Where a standing body is probed: above the floor's top (0) and below every wall's top.
+// Where a standing body is probed: above the floor's top (0) and below every wall's top. What a
+// downward ray meets below the walk grid's floorTop is floor.
 constexpr float probeHeight = 0.5f;
 constexpr float probeRadius = 0.05f;
-// What a downward ray meets below this height is floor (the bot's walk grid draws the same line).
-constexpr float floorTop = 0.3f;
 
 bool isOrigin(Vector2 p) { return p.x == 0.0f && p.y == 0.0f; }
 
@@ -42,7 +42,7 @@ const Collider* wallAt(Physics& physics, Vector2 p, const GameObject& object) {
 bool onFloor(Physics& physics, Vector2 p) {
   const RaycastHit hit = physics.raycast({p.x, probeHeight, p.y}, {0.0f, -1.0f, 0.0f}, 2.0f * probeHeight,
                                          layers::defaultMask, TriggerQuery::Ignore);
-  return hit && hit.point.y <= floorTop && !hit.collider->gameObject().getComponent<Rigidbody>();
+  return hit && hit.point.y <= bot::floorTop && !hit.collider->gameObject().getComponent<Rigidbody>();
 }
 
 // The objects that stand where their map object was drawn: the outermost object made from it,

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "ai/NPCSensor_Sight.h"
 #include "bot/BotPlanner.h"
 #include "bot/WalkGrid.h"
 #include "check/GuardSight.h"
@@ -21,8 +22,8 @@ namespace {
 std::string shown(const MapObjectId& id) { return id.place + (id.name.empty() ? "" : " " + id.name); }
 
 bool sawThePlayer(const Guard& guard) {
-  const Json state = fieldOf(*guard.enemy, "currentState");
-  return state.is_number_integer() && (state.get<int>() == inspecting || state.get<int>() == attacking);
+  const auto* sensor = guard.object->getComponentInChildren<NPCSensor_Sight>();
+  return sensor && sensor->sawPlayerThisFrame();
 }
 
 }  // namespace
@@ -47,11 +48,11 @@ void checkPostsFromBehind(LoadedMap& map, Faults& faults) {
   const std::optional<PlayerBody> body = playerBodyOf(world);
   if (!player || !body) return;
   const std::vector<Guard> guards = guardsOf(world);
-  const bot::WalkGrid grid = bot::WalkGrid::fromWorld(world);
+  const bot::WalkGrid& grid = map.walkGrid();
   const float behindDistance = bot::PlannerSettings{}.behindDistance;
   std::map<std::size_t, GuardSight> standing;
   for (std::size_t i = 0; i < guards.size(); ++i) {
-    if (!guards[i].enemy || guards[i].idleState != idleStatic) continue;
+    if (!guards[i].enemy || guards[i].idleState != NPC_EnemyState::IDLE_STATIC) continue;
     if (std::optional<GuardSight> sight = GuardSight::of(world, guards[i], *body)) standing.emplace(i, std::move(*sight));
   }
   const auto watched = [&](bot::Point p) {

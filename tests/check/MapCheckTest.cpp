@@ -8,6 +8,7 @@
 #include "check/MapChecker.h"
 #include "engine/scene/SceneLoader.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/TiledMapWriter.h"
 
 namespace furtif {
 namespace {
@@ -33,66 +34,33 @@ struct Sketch {
   Json objects = Json::array();
 };
 
-Json point(int id, const std::string& name, const std::string& type, float column, float row, int rotation = 0,
-           Json properties = nullptr) {
-  Json object = {{"id", id}, {"name", name}, {"type", type}, {"rotation", rotation}, {"visible", true},
-                 {"x", column * 32.0f + 16.0f}, {"y", row * 32.0f + 16.0f}, {"width", 0}, {"height", 0}, {"point", true}};
-  if (!properties.is_null()) object["properties"] = properties;
-  return object;
-}
-
-Json property(const std::string& name, const std::string& type, Json value) {
-  return {{"name", name}, {"type", type}, {"value", value}};
-}
-
 Sketch baseSketch() {
   Sketch s;
   // The door: the wall between the rooms is open on rows 1 and 2.
   s.grid[1][13] = s.grid[2][13] = '.';
   s.objects = Json::array({
-      point(1, "Joueur", "Player", 8, 7),
-      point(2, "Retour", "Respawn", 8, 7),
-      point(3, "GardeA", "Guard", 10, 2, 0,
-            Json::array({property("weapon", "string", "knife"), property("idle", "string", "static")})),
-      point(4, "GardeB", "Guard", 15, 6, 90,
-            Json::array({property("weapon", "string", "knife"), property("idle", "string", "patrol"),
-                         property("patrol", "object", 5)})),
+      test::tiledPoint(1, "Joueur", "Player", 8, 7),
+      test::tiledPoint(2, "Retour", "Respawn", 8, 7),
+      test::tiledPoint(3, "GardeA", "Guard", 10, 2, 0,
+                       Json::array({test::tiledProperty("weapon", "string", "knife"),
+                                    test::tiledProperty("idle", "string", "static")})),
+      test::tiledPoint(4, "GardeB", "Guard", 15, 6, 90,
+                       Json::array({test::tiledProperty("weapon", "string", "knife"),
+                                    test::tiledProperty("idle", "string", "patrol"),
+                                    test::tiledProperty("patrol", "object", 5)})),
       {{"id", 5}, {"name", "Ronde"}, {"type", "Patrol"}, {"rotation", 0}, {"visible", true}, {"x", 496.0}, {"y", 208.0},
        {"width", 0}, {"height", 0}, {"polyline", Json::array({{{"x", 0}, {"y", 0}}, {{"x", 0}, {"y", -128}}})}},
       {{"id", 6}, {"name", "Sortie"}, {"type", "Exit"}, {"rotation", 0}, {"visible", true}, {"x", 544}, {"y", 32},
-       {"width", 64}, {"height", 64}, {"properties", Json::array({property("sceneName", "string", "Niveau2")})}},
+       {"width", 64}, {"height", 64},
+       {"properties", Json::array({test::tiledProperty("sceneName", "string", "Niveau2")})}},
   });
   return s;
 }
 
-// The map as Tiled 1.8 writes it: floor under every cell but ' ', walls on '#'.
-Json tiledMap(const Sketch& s) {
-  const int height = static_cast<int>(s.grid.size());
-  const int width = static_cast<int>(s.grid[0].size());
-  Json floor = Json::array(), walls = Json::array();
-  for (const std::string& row : s.grid) {
-    for (char c : row) {
-      floor.push_back(c == ' ' ? 0 : 1);
-      walls.push_back(c == '#' ? 2 : 0);
-    }
-  }
-  const auto tileLayer = [&](int id, const char* name, Json data) {
-    return Json{{"data", data}, {"height", height}, {"id", id}, {"name", name}, {"opacity", 1}, {"type", "tilelayer"},
-                {"visible", true}, {"width", width}, {"x", 0}, {"y", 0}};
-  };
-  return {{"compressionlevel", -1}, {"height", height}, {"infinite", false},
-          {"layers", Json::array({tileLayer(1, "Sol", floor), tileLayer(2, "Murs", walls),
-                                  {{"draworder", "topdown"}, {"id", 3}, {"name", "Objets"}, {"objects", s.objects},
-                                   {"opacity", 1}, {"type", "objectgroup"}, {"visible", true}, {"x", 0}, {"y", 0}}})},
-          {"nextlayerid", 4}, {"nextobjectid", 7}, {"orientation", "orthogonal"},
-          {"properties", Json::array({property("title", "string", "Essai")})}, {"renderorder", "right-down"},
-          {"tiledversion", "1.8.2"}, {"tileheight", 32}, {"tilesets", Json::array({{{"firstgid", 1}, {"source", "furtif.tsj"}}})},
-          {"tilewidth", 32}, {"type", "map"}, {"version", "1.8"}, {"width", width}};
-}
-
 check::MapReport checkSketch(const Sketch& s, const test::TempFolder& folder) {
   std::filesystem::copy_file(assets / "levels/furtif.tsj", folder / "furtif.tsj");
-  const auto file = test::writeFile(folder, "essai.tmj", tiledMap(s).dump(4));
+  const Json title = Json::array({test::tiledProperty("title", "string", "Essai")});
+  const auto file = test::writeFile(folder, "essai.tmj", test::tiledMap(s.grid, s.objects, title).dump(4));
   return check::checkMap({file, -1}, loadBuildList(assets / "scenes.json"), assets);
 }
 
@@ -142,8 +110,9 @@ const FaultCase faultCases[] = {
      "essai.tmj: layers[2].objects[5] (Sortie): cannot be reached from the start (layers[2].objects[0] Joueur)"},
     {"postWatchedFromItsBack",
      [](Sketch& s) {
-       s.objects.push_back(point(7, "GardeC", "Guard", 1, 3, 90,
-                                 Json::array({property("weapon", "string", "rifle"), property("idle", "string", "static")})));
+       s.objects.push_back(test::tiledPoint(7, "GardeC", "Guard", 1, 3, 90,
+                                            Json::array({test::tiledProperty("weapon", "string", "rifle"),
+                                                         test::tiledProperty("idle", "string", "static")})));
      },
      "essai.tmj: layers[2].objects[2] (GardeA): this post cannot be reached from behind without being seen"},
     {"postAgainstAWall", [](Sketch& s) { moveTo(object(s, 2), 10, 1); object(s, 2)["rotation"] = 180; },
@@ -168,12 +137,27 @@ const FaultCase faultCases[] = {
      "essai.tmj: layers[2].objects[5] (Sortie): the exit leads to scene 'Niveau99', which is not in the build list"},
     {"unknownClass", [](Sketch& s) { object(s, 2)["type"] = "Gardien"; },
      "essai.tmj: layers[2].objects[2] (GardeA): unknown object class 'Gardien'", true},
-    {"unknownProperty", [](Sketch& s) { object(s, 2)["properties"].push_back(property("vitesse", "float", 3)); },
+    {"unknownProperty", [](Sketch& s) { object(s, 2)["properties"].push_back(test::tiledProperty("vitesse", "float", 3)); },
      "essai.tmj: layers[2].objects[2].properties[2] (GardeA): unknown property 'vitesse' on a Guard", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Check, FaultyMaps, ::testing::ValuesIn(faultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapCheck, APatrolTwoGuardsShareIsToldOnce) {
+  Sketch s = baseSketch();
+  object(s, 4)["polyline"][1] = {{"x", 128}, {"y", -128}};
+  s.objects.push_back(test::tiledPoint(7, "GardeD", "Guard", 17, 6, 90,
+                                       Json::array({test::tiledProperty("weapon", "string", "knife"),
+                                                    test::tiledProperty("idle", "string", "patrol"),
+                                                    test::tiledProperty("patrol", "object", 5)})));
+  test::TempFolder folder;
+  const std::string lines = linesOf(checkSketch(s, folder));
+  const std::string offMesh = "essai.tmj: layers[2].objects[4] (Ronde): node 1 (N1) is off the navigation mesh";
+  const std::size_t first = lines.find(offMesh);
+  ASSERT_NE(first, std::string::npos) << lines;
+  EXPECT_EQ(lines.find(offMesh, first + 1), std::string::npos) << lines;
+}
 
 }  // namespace
 }  // namespace furtif

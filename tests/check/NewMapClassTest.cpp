@@ -12,6 +12,7 @@
 #include "platform/Light.h"
 #include "platform/World.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/TiledMapWriter.h"
 
 namespace furtif {
 namespace {
@@ -37,39 +38,19 @@ std::filesystem::path assetsWithLamps(const test::TempFolder& folder) {
   return assets;
 }
 
-Json pointObject(int id, const std::string& name, const std::string& type, int column, int row, Json properties = nullptr) {
-  Json object = {{"id", id}, {"name", name}, {"type", type}, {"rotation", 0}, {"visible", true}, {"x", column * 32 + 16},
-                 {"y", row * 32 + 16}, {"width", 0}, {"height", 0}, {"point", true}};
-  if (!properties.is_null()) object["properties"] = std::move(properties);
-  return object;
-}
-
-// A room of 10 x 6 tiles with walls round it, as Tiled 1.8 saves it.
+// A room of 10 x 6 tiles with walls round it.
 Json roomWithLamps() {
-  Json floor = Json::array(), walls = Json::array();
-  for (int row = 0; row < 6; ++row) {
-    for (int column = 0; column < 10; ++column) {
-      floor.push_back(1);
-      walls.push_back(row == 0 || row == 5 || column == 0 || column == 9 ? 2 : 0);
-    }
-  }
-  const auto layer = [](int id, const char* name, Json data) {
-    return Json{{"data", std::move(data)}, {"height", 6}, {"id", id}, {"name", name}, {"opacity", 1},
-                {"type", "tilelayer"}, {"visible", true}, {"width", 10}, {"x", 0}, {"y", 0}};
+  const std::vector<std::string> room = {
+      "##########", "#........#", "#........#", "#........#", "#........#", "##########",
   };
+  const Json lampe2Brightness = Json::array({test::tiledProperty("brightness", "float", 0.5)});
   const Json objects = Json::array(
-      {pointObject(1, "Joueur", "Player", 2, 3), pointObject(2, "Lampe1", "Lamp", 4, 2),
-       pointObject(3, "Lampe2", "Lamp", 6, 2, Json::array({{{"name", "brightness"}, {"type", "float"}, {"value", 0.5}}})),
+      {test::tiledPoint(1, "Joueur", "Player", 2, 3), test::tiledPoint(2, "Lampe1", "Lamp", 4, 2),
+       test::tiledPoint(3, "Lampe2", "Lamp", 6, 2, 0, lampe2Brightness),
        {{"id", 4}, {"name", "Sortie"}, {"type", "Exit"}, {"rotation", 0}, {"visible", true}, {"x", 224}, {"y", 96},
         {"width", 32}, {"height", 64},
-        {"properties", Json::array({{{"name", "sceneName"}, {"type", "string"}, {"value", "Menu"}}})}}});
-  return {{"compressionlevel", -1}, {"height", 6}, {"infinite", false},
-          {"layers", Json::array({layer(1, "Sol", floor), layer(2, "Murs", walls),
-                                  {{"draworder", "topdown"}, {"id", 3}, {"name", "Objets"}, {"objects", objects},
-                                   {"opacity", 1}, {"type", "objectgroup"}, {"visible", true}, {"x", 0}, {"y", 0}}})},
-          {"nextlayerid", 4}, {"nextobjectid", 5}, {"orientation", "orthogonal"}, {"renderorder", "right-down"},
-          {"tiledversion", "1.8.2"}, {"tileheight", 32}, {"tilewidth", 32}, {"type", "map"}, {"version", "1.8"},
-          {"width", 10}, {"tilesets", Json::array({{{"firstgid", 1}, {"source", "furtif.tsj"}}})}};
+        {"properties", Json::array({test::tiledProperty("sceneName", "string", "Menu")})}}});
+  return test::tiledMap(room, objects);
 }
 
 TEST(NewMapClass, APrefabAndARowOfVocabularyMakeANewKindOfMapObject) {
