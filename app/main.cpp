@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
   check.assets = sim.assets;
   CLI::App* checkCommand = furtif::check::addCheckCommand(app, check);
   furtif::BakeOptions bake;
-  bake.assets = furtif::assetsFolder();
+  bake.assets = sim.assets;
   CLI::App* bakeCommand = addBakeCommand(app, bake);
 
 #ifdef FURTIF_HAVE_FRONT
   furtif::front::PlayOptions play;
-  play.assets = furtif::assetsFolder();
+  play.assets = sim.assets;
   play.program = argv[0];
   CLI::App* playCommand = furtif::front::addPlayCommand(app, play);
 #endif

@@ -1,7 +1,5 @@
 #include "engine/navigation/DetourNavigation.h"
 
-#include <DetourNavMesh.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -79,8 +77,7 @@ BakeStatus DetourNavigation::bakeSteps() {
 // A cached mesh for this content, if the cache has a sound one.
 bool DetourNavigation::loadCached(std::uint64_t key) {
   std::optional<navmesh_cache::Entry> entry = navmesh_cache::load(cacheFolder_, key);
-  if (!entry || entry->params.size() != sizeof(dtNavMeshParams) || entry->tiles.empty()) return false;
-  return mesh_.install(*entry).ok();
+  return entry && mesh_.install(*entry).ok();
 }
 
 // A cache that cannot be written costs the next load a bake, nothing more.

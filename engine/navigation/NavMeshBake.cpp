@@ -26,11 +26,11 @@ BakeStatus NavMeshBake::bake(navmesh_cache::Entry& entry) {
 // One tile over the whole level, as Detour's single-tile set-up lays it out.
 BakeStatus NavMeshBake::bakeOneTile(navmesh_cache::Entry& entry) {
   oneTile_ = std::make_unique<RecastBuild>(whole_);
-  RecastBuild& build = *oneTile_;
-  if (BakeStatus status = build.build(geometry_.vertices, geometry_.indices); !status.ok()) return status;
-  if (build.polygonCount() == 0) return BakeStatus::success();
   std::vector<unsigned char> tile;
-  if (!build.detourTileData(settings_, 0, 0, tile)) return BakeStatus::failed("bake failed (Detour data)");
+  if (BakeStatus status = oneTile_->buildTile(geometry_.vertices, geometry_.indices, settings_, 0, 0, tile);
+      !status.ok() || tile.empty()) {
+    return status;
+  }
   const auto* header = reinterpret_cast<const dtMeshHeader*>(tile.data());
   dtNavMeshParams params{};
   rcVcopy(params.orig, header->bmin);
@@ -38,11 +38,8 @@ BakeStatus NavMeshBake::bakeOneTile(navmesh_cache::Entry& entry) {
   params.tileHeight = header->bmax[2] - header->bmin[2];
   params.maxTiles = 1;
   params.maxPolys = header->polyCount;
-  entry.params.assign(reinterpret_cast<const unsigned char*>(&params),
-                      reinterpret_cast<const unsigned char*>(&params) + sizeof params);
   entry.tiles.push_back(std::move(tile));
-  entry.polygonCount = build.polygonCount();
-  entry.surfaceDrop = whole_.ch;
+  navmesh_cache::describeMesh(entry, params, oneTile_->polygonCount(), whole_.ch);
   return BakeStatus::success();
 }
 

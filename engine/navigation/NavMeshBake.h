@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "engine/navigation/BakeGeometry.h"
-#include "engine/navigation/BakeLimits.h"
 #include "engine/navigation/BakeStatus.h"
 #include "engine/navigation/NavMeshCache.h"
 #include "platform/Navigation.h"

@@ -1,5 +1,6 @@
 #include "engine/navigation/NavMeshCache.h"
 
+#include <DetourNavMesh.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -74,6 +75,13 @@ void putBlock(std::string& out, const std::vector<unsigned char>& data) {
 }
 
 }  // namespace
+
+void describeMesh(Entry& entry, const dtNavMeshParams& params, int polygonCount, float surfaceDrop) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&params);
+  entry.params.assign(bytes, bytes + sizeof params);
+  entry.polygonCount = polygonCount;
+  entry.surfaceDrop = surfaceDrop;
+}
 
 std::filesystem::path defaultFolder() {
   if (const char* chosen = std::getenv("FURTIF_NAVMESH_CACHE"); chosen && *chosen) {

@@ -14,6 +14,8 @@
 #include "platform/Math.h"
 #include "platform/Navigation.h"
 
+struct dtNavMeshParams;
+
 namespace furtif::navmesh_cache {
 
 // The folder the `furtif` program uses: $FURTIF_NAVMESH_CACHE, else $XDG_CACHE_HOME/furtif/navmesh,
@@ -37,6 +39,9 @@ struct Entry {
   float surfaceDrop = 0.0f;
   int polygonCount = 0;
 };
+
+// A bake's mesh parameters and figures into `entry`, beside its tiles.
+void describeMesh(Entry& entry, const dtNavMeshParams& params, int polygonCount, float surfaceDrop);
 
 // Nothing when the file is missing, unreadable, of another format or for another key: the
 // caller bakes.

@@ -1,10 +1,11 @@
 #include "engine/navigation/NavMeshCrowd.h"
 
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/navigation/DetourFloats.h"
 #include "engine/navigation/NavMeshQueries.h"
 #include "platform/GameObject.h"
 #include "platform/Transform.h"
@@ -62,9 +63,8 @@ void NavMeshCrowd::rebuild() {
 }
 
 void NavMeshCrowd::rebuildWithCapacity(int capacity) {
-  crowd_.reset();
+  clear();
   capacity_ = 0;
-  for (NavMeshAgent* agent : agents_) agent->slot_ = -1;
   if (!mesh_.hasMesh()) return;
   std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
   float maxRadius = std::max(2.0f, settings_.agentRadius * 2.0f);
@@ -108,7 +108,7 @@ bool NavMeshCrowd::place(NavMeshAgent& agent) {
     return agent.slot_ >= 0;
   }
   dtCrowdAgentParams params = paramsOf(agent);
-  int slot = crowd_->addAgent(floatsOf(onMesh), &params);
+  int slot = crowd_->addAgent(glm::value_ptr(onMesh), &params);
   if (slot < 0) return false;
   agent.slot_ = slot;
   Vector3 placed = mesh_.toSurface(crowd_->getAgent(slot)->npos) + Vector3(0.0f, agent.baseOffset, 0.0f);
@@ -147,7 +147,7 @@ bool NavMeshCrowd::setDestination(NavMeshAgent& agent, Vector3 target) {
   if (startRef && mesh_.islandOf(startRef) != mesh_.islandOf(targetRef)) {
     mesh_.nearestReachable(startRef, state->npos, targetRef, point);
   }
-  if (!crowd_->requestMoveTarget(agent.slot_, targetRef, floatsOf(point))) return false;
+  if (!crowd_->requestMoveTarget(agent.slot_, targetRef, glm::value_ptr(point))) return false;
   agent.requestedTarget_ = target;
   agent.destination_ = point - Vector3(0.0f, mesh_.surfaceDrop(), 0.0f);
   agent.hasDestination_ = true;
@@ -163,9 +163,9 @@ void NavMeshCrowd::setVelocity(NavMeshAgent& agent, Vector3 velocity) {
   agent.velocity_ = velocity;
   if (!crowd_ || agent.slot_ < 0) return;
   dtCrowdAgent* state = crowd_->getEditableAgent(agent.slot_);
-  std::memcpy(state->vel, floatsOf(velocity), sizeof(float) * 3);
-  std::memcpy(state->nvel, floatsOf(velocity), sizeof(float) * 3);
-  std::memcpy(state->dvel, floatsOf(velocity), sizeof(float) * 3);
+  std::memcpy(state->vel, glm::value_ptr(velocity), sizeof(float) * 3);
+  std::memcpy(state->nvel, glm::value_ptr(velocity), sizeof(float) * 3);
+  std::memcpy(state->dvel, glm::value_ptr(velocity), sizeof(float) * 3);
 }
 
 float NavMeshCrowd::remainingDistance(const NavMeshAgent& agent) const {
@@ -239,7 +239,7 @@ void NavMeshCrowd::moveObject(NavMeshAgent& agent, const dtCrowdAgent& state, fl
   Transform& t = agent.transform();
   t.setPosition(mesh_.toSurface(state.npos) + Vector3(0.0f, agent.baseOffset, 0.0f));
   agent.writtenPosition_ = t.position();
-  agent.velocity_ = vectorOfFloats(state.vel);
+  agent.velocity_ = glm::make_vec3(state.vel);
   if (!agent.updateRotation) return;
   Vector2 flat(state.vel[0], state.vel[2]);
   if (glm::length(flat) < 0.05f) return;

@@ -1,11 +1,11 @@
 #include "engine/navigation/NavMeshQueries.h"
 
 #include <DetourAlloc.h>
+#include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/navigation/DetourFloats.h"
 #include "engine/navigation/PolyFlags.h"
 #include "platform/DebugDraw.h"
 
@@ -30,6 +30,11 @@ void NavMeshQueries::clear() {
 }
 
 BakeStatus NavMeshQueries::install(const navmesh_cache::Entry& entry) {
+  // A cache file is outside input: its parameters are copied into Detour's struct only at its size.
+  if (entry.params.size() != sizeof(dtNavMeshParams)) {
+    return BakeStatus::failed("bake failed: mesh parameters of the wrong size");
+  }
+  if (entry.tiles.empty()) return BakeStatus::failed("bake failed: a mesh without tiles");
   dtNavMeshParams params{};
   std::memcpy(&params, entry.params.data(), sizeof params);
   std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
@@ -61,8 +66,8 @@ bool NavMeshQueries::nearestPoly(Vector3 point, float maxDistance, dtPolyRef& re
     float r = std::min(reach, maxDistance);
     float extents[3] = {r, std::max(r, settings_.agentHeight * 2.0f), r};
     float found[3];
-    if (dtStatusSucceed(query_->findNearestPoly(floatsOf(point), extents, &filter_, &ref, found)) && ref) {
-      nearest = vectorOfFloats(found);
+    if (dtStatusSucceed(query_->findNearestPoly(glm::value_ptr(point), extents, &filter_, &ref, found)) && ref) {
+      nearest = glm::make_vec3(found);
       if (glm::length(nearest - point) <= maxDistance + 1e-4f || r >= maxDistance) return true;
     }
     if (r >= maxDistance) break;
@@ -86,12 +91,12 @@ std::vector<Vector3> NavMeshQueries::calculatePath(Vector3 from, Vector3 to) con
   if (!nearestPoly(from, 32.0f, startRef, start) || !nearestPoly(to, 32.0f, endRef, end)) return corners;
   dtPolyRef path[kMaxPathPolys];
   int count = 0;
-  query_->findPath(startRef, endRef, floatsOf(start), floatsOf(end), &filter_, path, &count, kMaxPathPolys);
+  query_->findPath(startRef, endRef, glm::value_ptr(start), glm::value_ptr(end), &filter_, path, &count, kMaxPathPolys);
   if (count == 0) return corners;
-  if (path[count - 1] != endRef) query_->closestPointOnPoly(path[count - 1], floatsOf(end), &end.x, nullptr);
+  if (path[count - 1] != endRef) query_->closestPointOnPoly(path[count - 1], glm::value_ptr(end), &end.x, nullptr);
   float straight[kMaxPathPolys * 3];
   int straightCount = 0;
-  query_->findStraightPath(floatsOf(start), floatsOf(end), path, count, straight, nullptr, nullptr, &straightCount,
+  query_->findStraightPath(glm::value_ptr(start), glm::value_ptr(end), path, count, straight, nullptr, nullptr, &straightCount,
                            kMaxPathPolys);
   for (int i = 0; i < straightCount; ++i) corners.push_back(toSurface(&straight[i * 3]));
   return corners;
@@ -101,11 +106,11 @@ bool NavMeshQueries::nearestReachable(dtPolyRef startRef, const float* start, dt
                                       Vector3& point) const {
   dtPolyRef path[kMaxPathPolys];
   int count = 0;
-  query_->findPath(startRef, targetRef, start, floatsOf(point), &filter_, path, &count, kMaxPathPolys);
+  query_->findPath(startRef, targetRef, start, glm::value_ptr(point), &filter_, path, &count, kMaxPathPolys);
   if (count == 0) return false;
   targetRef = path[count - 1];
   Vector3 reachable{0.0f};
-  query_->closestPointOnPoly(targetRef, floatsOf(point), &reachable.x, nullptr);
+  query_->closestPointOnPoly(targetRef, glm::value_ptr(point), &reachable.x, nullptr);
   point = reachable;
   return true;
 }

@@ -2,12 +2,12 @@
 
 #include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
+#include <glm/gtc/type_ptr.hpp>
 
 #include <cmath>
 #include <string>
 
 #include "engine/navigation/BakeLimits.h"
-#include "engine/navigation/DetourFloats.h"
 #include "engine/navigation/PolyFlags.h"
 
 namespace furtif {
@@ -31,7 +31,7 @@ rcConfig recastConfigOf(const NavMeshSettings& s) {
 }
 
 BakeStatus sizeGrid(const BakeGeometry& geometry, rcConfig& cfg) {
-  rcCalcBounds(floatsOf(geometry.vertices[0]), static_cast<int>(geometry.vertices.size()), cfg.bmin, cfg.bmax);
+  rcCalcBounds(glm::value_ptr(geometry.vertices[0]), static_cast<int>(geometry.vertices.size()), cfg.bmin, cfg.bmax);
   const double width = std::ceil((static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs) + 1.0;
   const double depth = std::ceil((static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs) + 1.0;
   const double layers = (static_cast<double>(cfg.bmax[1]) - cfg.bmin[1]) / cfg.ch;
@@ -68,9 +68,9 @@ BakeStatus RecastBuild::rasterize(const std::vector<Vector3>& vertices, const st
                                       cfg_.ch)) {
     return BakeStatus::failed("bake failed: no memory for the height field");
   }
-  rcMarkWalkableTriangles(&context_, cfg_.walkableSlopeAngle, floatsOf(vertices[0]), vertexCount, indices.data(),
+  rcMarkWalkableTriangles(&context_, cfg_.walkableSlopeAngle, glm::value_ptr(vertices[0]), vertexCount, indices.data(),
                           triangleCount, areas.data());
-  if (!rcRasterizeTriangles(&context_, floatsOf(vertices[0]), vertexCount, indices.data(), areas.data(), triangleCount,
+  if (!rcRasterizeTriangles(&context_, glm::value_ptr(vertices[0]), vertexCount, indices.data(), areas.data(), triangleCount,
                             *solid_, cfg_.walkableClimb)) {
     return BakeStatus::failed("bake failed while rasterizing the colliders");
   }
@@ -109,6 +109,14 @@ BakeStatus RecastBuild::buildPolygons() {
   for (int i = 0; i < polyMesh_->npolys; ++i) {
     polyMesh_->flags[i] = polyMesh_->areas[i] == RC_WALKABLE_AREA ? poly_flags::walkable : 0;
   }
+  return BakeStatus::success();
+}
+
+BakeStatus RecastBuild::buildTile(const std::vector<Vector3>& vertices, const std::vector<int>& indices,
+                                  const NavMeshSettings& settings, int tx, int ty, std::vector<unsigned char>& out) {
+  if (BakeStatus status = build(vertices, indices); !status.ok()) return status;
+  if (polygonCount() == 0) return BakeStatus::success();
+  if (!detourTileData(settings, tx, ty, out)) return BakeStatus::failed("bake failed (Detour data)");
   return BakeStatus::success();
 }
 

@@ -28,8 +28,10 @@ class RecastBuild {
   BakeStatus build(const std::vector<Vector3>& vertices, const std::vector<int>& indices);
   // Of a successful build; 0 when nothing is walkable.
   int polygonCount() const { return polyMesh_ ? polyMesh_->npolys : 0; }
-  // Detour's data for the built polygons as tile (tx, ty); false when Detour refuses them.
-  bool detourTileData(const NavMeshSettings& settings, int tx, int ty, std::vector<unsigned char>& out) const;
+  // Builds these triangles, then their polygons as the data of Detour tile (tx, ty) into `out`,
+  // left empty when nothing is walkable.
+  BakeStatus buildTile(const std::vector<Vector3>& vertices, const std::vector<int>& indices,
+                       const NavMeshSettings& settings, int tx, int ty, std::vector<unsigned char>& out);
 
  private:
   struct HeightfieldDeleter {
@@ -51,6 +53,8 @@ class RecastBuild {
   BakeStatus rasterize(const std::vector<Vector3>& vertices, const std::vector<int>& indices);
   BakeStatus buildRegions();
   BakeStatus buildPolygons();
+  // Detour's data for the built polygons as tile (tx, ty); false when Detour refuses them.
+  bool detourTileData(const NavMeshSettings& settings, int tx, int ty, std::vector<unsigned char>& out) const;
 
   rcContext context_{false};
   rcConfig cfg_;

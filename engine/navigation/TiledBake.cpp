@@ -59,13 +59,8 @@ TileResult bakeTile(const BakeGeometry& geometry, const rcConfig& whole, const N
   RecastBuild build(cfg);
   const std::vector<int> reaching = trianglesReaching(geometry, cfg);
   if (reaching.empty()) return result;
-  if (result.status = build.build(geometry.vertices, reaching); !result.status.ok()) return result;
-  if (build.polygonCount() == 0) return result;
-  if (!build.detourTileData(settings, tx, ty, result.data)) {
-    result.status = BakeStatus::failed("bake failed (Detour data)");
-    return result;
-  }
-  result.polygons = build.polygonCount();
+  result.status = build.buildTile(geometry.vertices, reaching, settings, tx, ty, result.data);
+  if (result.status.ok()) result.polygons = build.polygonCount();
   return result;
 }
 
@@ -125,10 +120,7 @@ BakeStatus bake(const BakeGeometry& geometry, const NavMeshSettings& settings, c
     entry.tiles.push_back(std::move(result.data));
   }
   if (entry.tiles.empty()) return BakeStatus::success();
-  entry.params.assign(reinterpret_cast<const unsigned char*>(&params),
-                      reinterpret_cast<const unsigned char*>(&params) + sizeof params);
-  entry.polygonCount = polygons;
-  entry.surfaceDrop = whole.ch;
+  navmesh_cache::describeMesh(entry, params, polygons, whole.ch);
   return BakeStatus::success();
 }
 

@@ -49,7 +49,7 @@ Vectors4 unitOrZero(Vectors4 n) {
           select4(nonZero, n.z / length, zero)};
 }
 
-// The runs of FoVLists::edgeColumns. The directions' y is always 0.
+// The runs of ViewConeLists::edgeColumns. The directions' y is always 0.
 enum EdgeColumn : std::size_t { directionX, directionZ, nearX, nearY, nearZ, farX, farY, farZ, columnCount };
 
 // Each run holds every edge and the lanes past the last one that blocks of four quads read (a

@@ -6,18 +6,16 @@
 #include "platform/Component.h"
 #include "platform/GameObject.h"
 #include "platform/Quote.h"
+#include "platform/World.h"
 
 namespace furtif {
 
 namespace {
 
-// How a reference reads in a message: the path or template name, quoted.
+// How a reference that named an object reads in a message: the path or template name, quoted.
 std::string describe(const Json& value) {
   if (value.is_string()) return quoteText(value.get_ref<const std::string&>());
-  if (value.is_object() && value.contains("template") && value["template"].is_string()) {
-    return "template " + quoteText(value["template"].get_ref<const std::string&>());
-  }
-  return quoteJson(value);
+  return "template " + quoteText(value.at("template").get_ref<const std::string&>());
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 #include <string>
 
 #include "platform/Reflection.h"
-#include "platform/World.h"
 
 namespace furtif {
+
+class World;
 
 class ReferenceResolver {
  public:

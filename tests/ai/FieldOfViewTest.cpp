@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/Graphics.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
+#include "tests/support/SameBits.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
@@ -161,17 +161,13 @@ TEST_F(Cone, AConeOfQualityZeroIsEmpty) {
   EXPECT_TRUE(lists.indices.empty());
 }
 
-bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)) == 0;
-}
-
 // The normals the sensor builds with its quads are those Mesh::recalculateNormals gives.
 bool normalsAreRecalculated(const ViewConeLists& lists) {
   Mesh mesh;
   mesh.vertices = lists.vertices;
   mesh.indices = lists.indices;
   mesh.recalculateNormals();
-  return sameBits(lists.normals, mesh.normals);
+  return test::sameBits(lists.normals, mesh.normals);
 }
 
 // Cones over a grid of the box [lo, hi] (a spread of headings, some past 180 or below -90), at
@@ -203,7 +199,7 @@ int expectConesCastOnceMatchEveryRay(World& world, Vector3 lo, Vector3 hi, float
     EXPECT_EQ(NPCSensor_Sight::BuildFoV(physics, at, heading, quality, coneHeight, twice,
                                         ConeEdgeRays::CastForEachQuad),
               2 * quality);
-    EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
+    EXPECT_TRUE(test::sameBits(once.vertices, twice.vertices));
     EXPECT_EQ(once.indices, twice.indices);
     EXPECT_TRUE(normalsAreRecalculated(once));
     for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == at.y ? 1 : 0;
@@ -273,7 +269,7 @@ TEST_F(Cone, QuadsPulledOntoTheirNearEdgeGetTheZeroNormalsOfRecalculation) {
     NPCSensor_Sight::BuildFoV(physics, onTheGround, 30.0f, quality, 0.0f, once);
     NPCSensor_Sight::BuildFoV(physics, onTheGround, 30.0f, quality, 0.0f, twice,
                               ConeEdgeRays::CastForEachQuad);
-    EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
+    EXPECT_TRUE(test::sameBits(once.vertices, twice.vertices));
     EXPECT_TRUE(normalsAreRecalculated(once));
     int flat = 0, halfFlat = 0;
     for (std::size_t v = 0; v < once.normals.size(); v += 4) {
@@ -328,13 +324,13 @@ TEST_F(Cone, TheDrawnConeIsTheFanCastRayByRay) {
   ViewConeLists expected;
   NPCSensor_Sight::BuildFoV(w->service<Physics>(), guardAt, sensor().GetEnemyAngle(), 100, coneHeight, expected,
                             ConeEdgeRays::CastForEachQuad);
-  EXPECT_TRUE(sameBits(drawnMesh().vertices, expected.vertices));
+  EXPECT_TRUE(test::sameBits(drawnMesh().vertices, expected.vertices));
   EXPECT_EQ(drawnMesh().indices, expected.indices);
   Mesh recalculated;
   recalculated.vertices = expected.vertices;
   recalculated.indices = expected.indices;
   recalculated.recalculateNormals();
-  EXPECT_TRUE(sameBits(drawnMesh().normals, recalculated.normals));
+  EXPECT_TRUE(test::sameBits(drawnMesh().normals, recalculated.normals));
 }
 
 }  // namespace

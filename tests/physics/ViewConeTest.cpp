@@ -3,21 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/Physics.h"
 #include "platform/ViewCone.h"
 #include "platform/World.h"
+#include "tests/support/SameBits.h"
 #include "tests/support/TestWorld.h"
 
 namespace furtif {
 namespace {
-
-bool sameBits(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)) == 0;
-}
 
 // Narrow and wide, short and long, raised and not, every remainder of a block of four quads.
 const ViewCone measures[] = {
@@ -40,8 +36,8 @@ TEST(ViewCone, OfAnyMeasuresCastingSharedEdgesOnceBuildsTheConeCastRayByRay) {
       SCOPED_TRACE(testing::Message() << "heading " << cone.heading << " at x " << moved.position.x);
       EXPECT_EQ(buildViewCone(physics, moved, once), cone.quads + 1);
       EXPECT_EQ(buildViewCone(physics, moved, twice, ConeEdgeRays::CastForEachQuad), 2 * cone.quads);
-      EXPECT_TRUE(sameBits(once.vertices, twice.vertices));
-      EXPECT_TRUE(sameBits(once.normals, twice.normals));
+      EXPECT_TRUE(test::sameBits(once.vertices, twice.vertices));
+      EXPECT_TRUE(test::sameBits(once.normals, twice.normals));
       EXPECT_EQ(once.indices, twice.indices);
       for (std::size_t v = 1; v < once.vertices.size(); v += 4) clipped += once.vertices[v].y == moved.position.y;
     }
