@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "engine/scene/TiledJson.h"
 
@@ -29,36 +30,32 @@ TileBoxes::TileBoxes(const TiledMap& map, const TileRules& rules, const TileColo
   mergeWalls();
 }
 
-void TileBoxes::mergeFloor() {
-  std::vector<int> cells(map_.floorCells().size(), -1);
-  // Each style's material, worked out where it is first met, so they are numbered in that order.
+// A layer's cells as rectangles of equal values; each style's value is worked out where the style
+// is first met, so values are numbered in that order.
+std::vector<GridRectangle> TileBoxes::runsOf(const std::vector<int>& styleCells,
+                                             const std::function<int(const TileStyle&)>& valueOf) const {
+  std::vector<int> cells(styleCells.size(), -1);
   std::vector<int> ofStyle(map_.styles().size(), -1);
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int style = map_.floorCells()[i];
+    const int style = styleCells[i];
     if (style < 0) continue;
-    int& material = ofStyle[static_cast<std::size_t>(style)];
-    if (material < 0) {
-      const Color color =
-          colors_.floorOverride.value_or(map_.styles()[static_cast<std::size_t>(style)].color.value_or(colors_.floor));
-      material = materialIndex(rules_.floor.material, color, floorNames_);
-    }
-    cells[i] = material;
+    int& value = ofStyle[static_cast<std::size_t>(style)];
+    if (value < 0) value = valueOf(map_.styles()[static_cast<std::size_t>(style)]);
+    cells[i] = value;
   }
-  floorRuns_ = mergeIntoRectangles(cells, map_.width(), map_.height());
+  return mergeIntoRectangles(cells, map_.width(), map_.height());
+}
+
+void TileBoxes::mergeFloor() {
+  floorRuns_ = runsOf(map_.floorCells(), [&](const TileStyle& tile) {
+    const Color color = colors_.floorOverride.value_or(tile.color.value_or(colors_.floor));
+    return materialIndex(rules_.floor.material, color, floorNames_);
+  });
   if (floorRuns_.empty()) TiledJson(map_.file()).fail("layers", "the map has no floor tiles (tiles of kind floor)");
 }
 
 void TileBoxes::mergeWalls() {
-  std::vector<int> cells(map_.wallCells().size(), -1);
-  std::vector<int> ofStyle(map_.styles().size(), -1);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const int style = map_.wallCells()[i];
-    if (style < 0) continue;
-    int& look = ofStyle[static_cast<std::size_t>(style)];
-    if (look < 0) look = lookOf(map_.styles()[static_cast<std::size_t>(style)]);
-    cells[i] = look;
-  }
-  wallRuns_ = mergeIntoRectangles(cells, map_.width(), map_.height());
+  wallRuns_ = runsOf(map_.wallCells(), [&](const TileStyle& tile) { return lookOf(tile); });
 }
 
 // Walls of the same colours and height share a look, and may share a box.

@@ -4,6 +4,7 @@
 // vocabulary's tile rules.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ class TileBoxes {
     bool operator==(const WallLook&) const = default;
   };
 
+  std::vector<GridRectangle> runsOf(const std::vector<int>& styleCells,
+                                    const std::function<int(const TileStyle&)>& valueOf) const;
   void mergeFloor();
   void mergeWalls();
   int lookOf(const TileStyle& tile);
