@@ -85,20 +85,7 @@ ImportedMap TiledMapImporter::run() {
   checkMapProperties();
   sortObjects();
   const TileRules& rules = vocabulary_.tiles();
-  auto colour = [&](const Json& pattern, const char* where) {
-    return pattern.is_null() ? std::nullopt : colorOf(fill(pattern, *mapValues_, where));
-  };
-  auto fallback = [&](const Json& pattern, const char* where) {
-    const std::optional<Color> color = colour(pattern, where);
-    if (!color) throw SceneError(vocabulary_.file(), where, "expected a colour [r, g, b, a] for the map");
-    return *color;
-  };
-  const TileColors colors{colour(rules.floor.override, "tiles.floor.override"),
-                          colour(rules.walls.override, "tiles.walls.override"),
-                          colour(rules.wallTops.override, "tiles.walls.top.override"),
-                          fallback(rules.floor.fallback, "tiles.floor.fallback"),
-                          fallback(rules.walls.fallback, "tiles.walls.fallback"),
-                          fallback(rules.wallTops.fallback, "tiles.walls.top.fallback")};
+  const TileColors colors = tileColors();
   // Counted before anything is built: a map of too many boxes makes none.
   const TileBoxes tiles(map_, rules, colors);
   std::size_t solid = 0;
@@ -116,6 +103,25 @@ ImportedMap TiledMapImporter::run() {
   out_.origins["templates"] = "";
   out_.origins["materials"] = "";
   return std::move(out_);
+}
+
+// The tiles' colours as the vocabulary says where they come from: the map's own, or its theme's.
+TileColors TiledMapImporter::tileColors() const {
+  const TileRules& rules = vocabulary_.tiles();
+  auto colour = [&](const Json& pattern, const char* where) {
+    return pattern.is_null() ? std::nullopt : colorOf(fill(pattern, *mapValues_, where));
+  };
+  auto fallback = [&](const Json& pattern, const char* where) {
+    const std::optional<Color> color = colour(pattern, where);
+    if (!color) throw SceneError(vocabulary_.file(), where, "expected a colour [r, g, b, a] for the map");
+    return *color;
+  };
+  return {colour(rules.floor.override, "tiles.floor.override"),
+          colour(rules.walls.override, "tiles.walls.override"),
+          colour(rules.wallTops.override, "tiles.walls.top.override"),
+          fallback(rules.floor.fallback, "tiles.floor.fallback"),
+          fallback(rules.walls.fallback, "tiles.walls.fallback"),
+          fallback(rules.wallTops.fallback, "tiles.walls.top.fallback")};
 }
 
 // ---- Checks --------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ struct ImportedMap {
 class MapValues;
 class ObjectValues;
 class TileBoxes;
+struct TileColors;
 class MapWideValues;
 struct LayoutEntry;
 
@@ -64,6 +65,7 @@ class TiledMapImporter {
   };
 
   void checkMapProperties();
+  TileColors tileColors() const;
   void sortObjects();
   void checkObject(const MapObject& object, const ClassRule& rule);
   void checkCounts() const;
