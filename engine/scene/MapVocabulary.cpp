@@ -35,6 +35,16 @@ Json singlePrecision(const Json& value) {
 
 }  // namespace
 
+// A misspelt key would be silently ignored: refuse any key the format does not have.
+void MapVocabulary::onlyKeys(const Json& object, const std::string& where, std::initializer_list<const char*> keys) const {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) != keys.end()) continue;
+    std::string expected;
+    for (const char* k : keys) expected += (expected.empty() ? "" : ", ") + std::string(k);
+    fail(TiledJson::member(where, key), "unknown key " + quoteText(key) + " (expected " + expected + ")");
+  }
+}
+
 int MapEnum::indexOf(std::string_view value) const {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (values[i]["value"] == value) return static_cast<int>(i);
@@ -63,16 +73,19 @@ MapVocabulary MapVocabulary::read(const std::filesystem::path& assetsRoot) {
   MapVocabulary vocabulary(fileIn(assetsRoot));
   Json root = readJsonFile(vocabulary.file_);
   if (!root.is_object()) vocabulary.fail("", "expected an object, found " + std::string(jsonKindOf(root)));
+  vocabulary.onlyKeys(root, "", {"about", "palette", "enums", "map", "tiles", "classes", "scene"});
   vocabulary.resolvePalette(root);
   vocabulary.readEnums(root);
   const TiledJson json(vocabulary.file_);
   if (const Json* map = json.find(root, "map")) {
-    const Json& properties = json.require(json.requireObject(*map, "map"), "properties", "map");
+    vocabulary.onlyKeys(json.requireObject(*map, "map"), "map", {"properties"});
+    const Json& properties = json.require(*map, "properties", "map");
     vocabulary.mapProperties_ = vocabulary.readProperties(properties, "map.properties");
   }
   vocabulary.readClasses(root);
   vocabulary.readTiles(root);
   const Json& scene = json.requireObject(json.require(root, "scene", ""), "scene");
+  vocabulary.onlyKeys(scene, "scene", {"about", "templates", "objects"});
   if (const Json* templates = json.find(scene, "templates")) {
     if (!templates->is_array()) vocabulary.fail("scene.templates", "expected an array");
     vocabulary.sceneTemplates_ = *templates;
@@ -165,6 +178,7 @@ std::vector<PropertyRule> MapVocabulary::readProperties(const Json& list, const 
 PropertyRule MapVocabulary::readProperty(const std::string& name, const Json& rule, const std::string& where) const {
   const TiledJson json(file_);
   json.requireObject(rule, where);
+  onlyKeys(rule, where, {"type", "default", "required", "requiredWhen", "above", "atMost", "class", "setting", "about"});
   PropertyRule out;
   out.name = name;
   out.type = json.text(rule, "type", where);
@@ -207,6 +221,8 @@ void MapVocabulary::readClasses(const Json& root) {
 ClassRule MapVocabulary::readClass(const std::string& name, const Json& rule, const std::string& where) const {
   const TiledJson json(file_);
   json.requireObject(rule, where);
+  onlyKeys(rule, where, {"about", "editorColor", "shape", "count", "named", "solid", "properties", "values", "materials",
+                         "object", "templates", "points"});
   ClassRule out;
   out.name = name;
   out.where = where;
@@ -231,14 +247,16 @@ ClassRule MapVocabulary::readClass(const std::string& name, const Json& rule, co
   out.object = json.requireObject(json.require(rule, "object", where), TiledJson::member(where, "object"));
   if (const Json* templates = json.find(rule, "templates")) {
     const std::string at = TiledJson::member(where, "templates");
-    out.templatesBy = json.text(json.requireObject(*templates, at), "by", at);
+    onlyKeys(json.requireObject(*templates, at), at, {"by", "template"});
+    out.templatesBy = json.text(*templates, "by", at);
     const PropertyRule* by = out.property(out.templatesBy);
     if (!by || !by->choices) fail(TiledJson::member(at, "by"), "expected one of the class's enum properties");
     out.templatePattern = json.require(*templates, "template", at);
   }
   if (const Json* points = json.find(rule, "points")) {
     const std::string at = TiledJson::member(where, "points");
-    out.minPoints = static_cast<std::size_t>(json.integer(json.requireObject(*points, at), "min", at, 0, 1'000'000));
+    onlyKeys(json.requireObject(*points, at), at, {"min", "object"});
+    out.minPoints = static_cast<std::size_t>(json.integer(*points, "min", at, 0, 1'000'000));
     out.pointObject = json.requireObject(json.require(*points, "object", at), TiledJson::member(at, "object"));
   }
   return out;
@@ -254,6 +272,8 @@ const ClassRule* MapVocabulary::classNamed(std::string_view name) const {
 TileDressing MapVocabulary::readDressing(const Json& rule, const std::string& where) const {
   const TiledJson json(file_);
   json.requireObject(rule, where);
+  if (where == "tiles.walls") onlyKeys(rule, where, {"material", "thickness", "override", "fallback", "tag", "top"});
+  else onlyKeys(rule, where, {"material", "thickness", "override", "fallback"});
   TileDressing out;
   out.material = json.text(rule, "material", where);
   out.thickness = static_cast<float>(json.number(rule, "thickness", where, 0.0));
@@ -265,6 +285,7 @@ TileDressing MapVocabulary::readDressing(const Json& rule, const std::string& wh
 void MapVocabulary::readTiles(const Json& root) {
   const TiledJson json(file_);
   const Json& tiles = json.requireObject(json.require(root, "tiles", ""), "tiles");
+  onlyKeys(tiles, "tiles", {"about", "floor", "walls"});
   tiles_.floor = readDressing(json.require(tiles, "floor", "tiles"), "tiles.floor");
   const Json& walls = json.requireObject(json.require(tiles, "walls", "tiles"), "tiles.walls");
   tiles_.walls = readDressing(walls, "tiles.walls");
@@ -282,6 +303,8 @@ std::vector<LayoutEntry> MapVocabulary::readLayout(const Json& list, const std::
 LayoutEntry MapVocabulary::readEntry(const Json& entry, const std::string& where) const {
   const TiledJson json(file_);
   json.requireObject(entry, where);
+  onlyKeys(entry, where, {"about", "group", "active", "object", "property", "classes", "otherwise", "omitWhenEmpty", "tiles",
+                          "children"});
   LayoutEntry out;
   out.where = where;
   out.group = json.optionalText(entry, "group", where).value_or("");

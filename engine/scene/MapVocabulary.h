@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,7 @@ class MapVocabulary {
   std::vector<LayoutEntry> readLayout(const Json& list, const std::string& where) const;
   LayoutEntry readEntry(const Json& entry, const std::string& where) const;
   void checkLayoutClasses(const std::vector<LayoutEntry>& entries) const;
+  void onlyKeys(const Json& object, const std::string& where, std::initializer_list<const char*> keys) const;
   [[noreturn]] void fail(const std::string& where, const std::string& fault) const;
 
   std::filesystem::path file_;

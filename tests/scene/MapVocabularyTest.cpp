@@ -70,6 +70,8 @@ TEST(MapVocabulary, FaultsAreNamedInTheVocabularyFile) {
        "enums.PropKind[0].color", "has no 'barrel'"},
       {"badShape", [](Json& v) { v["classes"]["Player"]["shape"] = {"circle"}; }, "classes.Player.shape[0]",
        "unknown shape"},
+      {"misspeltKey", [](Json& v) { v["classes"]["Guard"]["nammed"] = true; }, "classes.Guard.nammed",
+       "unknown key 'nammed' (expected about, editorColor, shape"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
