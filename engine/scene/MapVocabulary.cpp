@@ -37,7 +37,8 @@ Json singlePrecision(const Json& value) {
 
 // A misspelt key would be silently ignored: refuse any key the format does not have.
 void MapVocabulary::onlyKeys(const Json& object, const std::string& where, std::initializer_list<const char*> keys) const {
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    const std::string& key = item.key();
     if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) != keys.end()) continue;
     std::string expected;
     for (const char* k : keys) expected += (expected.empty() ? "" : ", ") + std::string(k);
